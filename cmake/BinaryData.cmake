@@ -1,0 +1,11 @@
+# Embedded resources (images, icons, translation texts).
+file(GLOB_RECURSE KZ_RESOURCE_FILES CONFIGURE_DEPENDS
+     "${CMAKE_SOURCE_DIR}/resources/*.png" "${CMAKE_SOURCE_DIR}/resources/*.svg"
+     "${CMAKE_SOURCE_DIR}/resources/*.txt")
+
+if(KZ_RESOURCE_FILES)
+    juce_add_binary_data(kovra_binary_data NAMESPACE BinaryData SOURCES ${KZ_RESOURCE_FILES})
+    set_target_properties(kovra_binary_data PROPERTIES POSITION_INDEPENDENT_CODE ON)
+else()
+    add_library(kovra_binary_data INTERFACE)
+endif()

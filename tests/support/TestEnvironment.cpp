@@ -1,0 +1,64 @@
+#include "support/TestEnvironment.h"
+
+#include <cstdlib>
+#include <juce_events/juce_events.h>
+
+namespace juce
+{
+// The Linux message loop's single step; public in the library, though not in a header.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
+namespace test_support
+{
+
+namespace
+{
+juce::File& homeFolder()
+{
+    static juce::File folder;
+    return folder;
+}
+} // namespace
+
+void useTemporaryHome()
+{
+    char pattern[] = "/tmp/kovra-test-home-XXXXXX";
+    if (auto* made = ::mkdtemp (pattern))
+    {
+        homeFolder() = juce::File (made);
+        ::setenv ("HOME", made, 1);
+        ::setenv ("XDG_CONFIG_HOME", (juce::String (made) + "/.config").toRawUTF8(), 1);
+        ::setenv ("XDG_RUNTIME_DIR", made, 1);
+        ::setenv ("TMPDIR", made, 1);
+        std::atexit ([] { homeFolder().deleteRecursively(); });
+    }
+}
+
+juce::File getTemporaryHome()
+{
+    return homeFolder();
+}
+
+bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return done();
+
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+
+    return true;
+}
+
+void pumpMessagesFor (int milliseconds)
+{
+    pumpMessagesUntil ([] { return false; }, milliseconds);
+}
+
+} // namespace test_support
