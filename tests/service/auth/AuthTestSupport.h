@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/settings/SettingsStorage.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace auth_test
@@ -8,22 +10,11 @@ namespace auth_test
 /** Holds the shared settings for a test's life, stored as the application stores them. */
 struct ScopedSettings
 {
-    ScopedSettings()
-    {
-        juce::PropertiesFile::Options options;
-        options.applicationName = "KOVRA4STEMS";
-        options.filenameSuffix = "settings";
-        options.folderName = juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-                                 .getChildFile ("KOVRA4STEMS")
-                                 .getFullPathName();
-        options.storageFormat = juce::PropertiesFile::storeAsXML;
-        options.millisecondsBeforeSaving = 3000;
-        settings->setStorageParameters (options);
-    }
+    ScopedSettings() { settings::setUpStorage (*holder); }
 
-    juce::PropertiesFile& user() { return *settings->getUserSettings(); }
+    juce::PropertiesFile& user() { return *holder->getUserSettings(); }
 
-    juce::SharedResourcePointer<juce::ApplicationProperties> settings;
+    settings::SharedSettings holder;
 };
 
 /** An unsigned token whose payload is the given JSON text. */
