@@ -135,6 +135,10 @@ int ServerSelector::getSeparationMethod()
 void ServerSelector::setSeparationMethod (int method)
 {
     juce::SharedResourcePointer<juce::ApplicationProperties> settings;
+
+    if (settings->getStorageParameters().applicationName.isEmpty())
+        return;
+
     auto* file = settings->getUserSettings();
     file->setValue (settings_keys::separationMethod.toString(), method);
     file->saveIfNeeded();

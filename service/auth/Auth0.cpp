@@ -43,10 +43,7 @@ juce::String textOf (const juce::var& reply, const char* key)
 }
 } // namespace
 
-Auth0::~Auth0()
-{
-    codeVerifier.clear();
-}
+Auth0::~Auth0() = default;
 
 void Auth0::setup (const juce::String& newDomain, const juce::String& newScope,
                    const juce::String& newAudience, const juce::String& newClientId,

@@ -45,7 +45,8 @@ public:
     HttpRequest& withFormParameters (const juce::StringPairArray& parameters);
     HttpRequest& withBodyFromFile (const juce::File& file);
 
-    /** Streams the body of a 2xx reply into this file (replacing it); other replies stay in memory. */
+    /** Streams the body of a 2xx reply into this file (replacing it); other replies stay in memory.
+        A reply cut short leaves what arrived: check HttpResponse::completed before using the file. */
     HttpRequest& withResponseToFile (const juce::File& file);
 
     HttpRequest& withConnectTimeout (int milliseconds);

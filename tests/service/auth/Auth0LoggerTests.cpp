@@ -176,11 +176,11 @@ TEST_F (Auth0LoggerTest, EngineTokenRequestOpensTheSignInPageUntilTheLoggerIsGon
     EXPECT_EQ (auth.getAccessToken(), "");
     EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return opened.size() == 2; }));
 
+    // The callback holds the logger weakly: once it is gone, asking does nothing.
     juce::SharedResourcePointer<auth::Auth0> stillShared;
-    stillShared->setLogInRequestCallback (nullptr);
-    int calls = 0;
-    logger->getAuth().setLogInRequestCallback ([&] { ++calls; });
+    logger = std::make_unique<auth::Auth0Logger>();
     logger.reset();
-    stillShared->getAccessToken();
-    EXPECT_EQ (calls, 1);
+    EXPECT_EQ (stillShared->getAccessToken(), "");
+    test_support::pumpMessagesFor (20);
+    EXPECT_EQ (opened.size(), 2);
 }
