@@ -124,29 +124,34 @@ TEST_F (Auth0Test, ServerFailuresRaiseLogInFailAndKeepTheEarlierToken)
     const auto earlier = makeTokenExpiringIn (3600);
     ASSERT_TRUE (auth::storeAccessToken (earlier));
 
+    StandIn untrusted (StandIn::Certificate::untrusted);
+    ASSERT_TRUE (untrusted.isRunning());
+    untrusted.setReply ("POST", "/oauth/token/", R"({"status": 200, "json": {"access_token": "stolen"}})");
+
     struct Case
     {
         const char* reply;
         const char* message;
-        bool closedPort;
+        juce::String domain;
     };
 
+    const auto closedPort = "https://127.0.0.1:" + juce::String (StandIn::findClosedPort());
     const Case cases[] = {
         {R"({"status": 400, "json": {"error": "invalid_grant", "error_description": "Invalid authorization code"}})",
-         "Invalid authorization code", false},
-        {R"({"status": 500, "body": ""})", "Status code = 500", false},
-        {R"({"status": 403, "body": "<html>denied</html>"})", "Status code = 403", false},
-        {nullptr, "Status code = 0", true},
+         "Invalid authorization code", standIn.getBaseUrl()},
+        {R"({"status": 500, "body": ""})", "Status code = 500", standIn.getBaseUrl()},
+        {R"({"status": 403, "body": "<html>denied</html>"})", "Status code = 403", standIn.getBaseUrl()},
+        {nullptr, "Status code = 0", closedPort},
+        {nullptr, "Status code = 0", untrusted.getBaseUrl()},
         {R"({"status": 200, "json": {"token_type": "Bearer"}})", "The sign-in reply carried no access token",
-         false},
+         standIn.getBaseUrl()},
     };
 
     for (const auto& c : cases)
     {
-        setUpFor (c.closedPort ? "https://127.0.0.1:" + juce::String (StandIn::findClosedPort())
-                               : standIn.getBaseUrl());
+        setUpFor (c.domain);
 
-        if (! c.closedPort)
+        if (c.reply != nullptr)
             replyWith (c.reply);
 
         auth->getAuthorizeUrl();
@@ -166,6 +171,9 @@ TEST_F (Auth0Test, ServerFailuresRaiseLogInFailAndKeepTheEarlierToken)
             EXPECT_EQ (auth::getStoredAccessToken(), earlier) << c.message;
         }
     }
+
+    // The refused certificate ended the exchange before any request was made.
+    EXPECT_TRUE (untrusted.getRequests().isEmpty());
 
     // A 200 reply without a token leaves the user signed out, and says so.
     EXPECT_FALSE (auth->isLoggedIn());
