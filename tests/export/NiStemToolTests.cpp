@@ -37,7 +37,7 @@ struct NiStemInputs
 
 juce::File writeScript (const juce::File& file, const juce::String& body)
 {
-    file.replaceWithText ("#!/bin/sh\n" + body + "\n");
+    file.replaceWithText ("#!/bin/sh\n" + body + "\n", false, false, "\n");
     file.setExecutePermission (true);
     return file;
 }
