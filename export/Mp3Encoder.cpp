@@ -6,6 +6,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace model
 {
@@ -121,7 +122,9 @@ public:
     /** Closes the file; a failed flush (a full disk) is a failure, not a short file. */
     void close()
     {
-        if (std::fclose (output.release()) != 0)
+        const bool flushed = std::fflush (output.get()) == 0 && ::fsync (fileno (output.get())) == 0;
+
+        if (std::fclose (output.release()) != 0 || ! flushed)
             failToWrite();
     }
 

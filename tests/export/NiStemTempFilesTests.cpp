@@ -18,7 +18,8 @@ TEST (NiStemTempFiles, NamesAreFreshAndNeverAUsersFile)
     EXPECT_EQ (first.getFileName(), "song_mix_2.temp.wav");
     EXPECT_EQ (second.getFileName(), "song_mix_3.temp.wav");
     EXPECT_EQ (silent.getFileName(), "empty.temp.wav");
-    EXPECT_TRUE (first.existsAsFile() && second.existsAsFile() && silent.existsAsFile()) << "names are taken at once";
+    EXPECT_TRUE (first.existsAsFile() && second.existsAsFile() && silent.existsAsFile())
+        << "names are taken at once";
     EXPECT_EQ (usersFile.loadFileAsString(), "mine");
 
     // The clean-up replaces the last extension by ".wav": it must name the reserved file itself.

@@ -10,23 +10,24 @@ namespace
 {
 constexpr double rate = 44100.0;
 
-/** A temporary folder for the metadata and an output folder with a mix and four stems of lengths 0.1 s to 0.4 s. */
+/** A temporary folder for the metadata and an output folder with a mix and four stems of lengths 0.1 s to 0.4
+ * s. */
 struct NiStemInputs
 {
     export_test::ScratchFolder temporary;
     export_test::ScratchFolder output;
     juce::File mix = output / "song.temp.wav";
-    NiStemTool::StemFiles stems { output / "vocals.temp.wav", output / "drums.temp.wav", output / "bass.temp.wav",
-                                  output / "other.temp.wav" };
+    NiStemTool::StemFiles stems{output / "vocals.temp.wav", output / "drums.temp.wav",
+                                output / "bass.temp.wav", output / "other.temp.wav"};
     juce::File result = output / "song.m4a";
 
     NiStemInputs()
     {
-        export_test::writeWav (mix, export_test::makeTone (2, (int) (0.5 * rate), rate, 220.0), rate);
+        export_test::writeWav (mix, export_test::makeTone (2, (int)(0.5 * rate), rate, 220.0), rate);
 
         for (size_t i = 0; i < stems.size(); ++i)
-            export_test::writeWav (stems[i], export_test::makeTone (2, (int) (0.1 * (double) (i + 1) * rate), rate, 440.0),
-                                   rate);
+            export_test::writeWav (
+                stems[i], export_test::makeTone (2, (int)(0.1 * (double)(i + 1) * rate), rate, 440.0), rate);
     }
 
     juce::Array<juce::File> metadataFiles() const
@@ -51,12 +52,12 @@ TEST (NiStemTool, MetadataIsTheFixedPrettyPrintedJson)
     EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CRLF";
 
     const auto json = juce::JSON::parse (text);
-    EXPECT_EQ ((int) json["version"], 1);
-    EXPECT_EQ ((double) json["mastering_dsp"]["compressor"]["attack"], 0.003);
-    EXPECT_EQ ((double) json["mastering_dsp"]["limiter"]["ceiling"], -0.35);
+    EXPECT_EQ ((int)json["version"], 1);
+    EXPECT_EQ ((double)json["mastering_dsp"]["compressor"]["attack"], 0.003);
+    EXPECT_EQ ((double)json["mastering_dsp"]["limiter"]["ceiling"], -0.35);
 
-    const char* names[] = { "Vocals", "Drums", "Bass", "Other" };
-    const char* colours[] = { "#fd4a4a", "#ffff00", "#ad65ff", "#00e8e8" };
+    const char* names[] = {"Vocals", "Drums", "Bass", "Other"};
+    const char* colours[] = {"#fd4a4a", "#ffff00", "#ad65ff", "#00e8e8"};
 
     for (int i = 0; i < 4; ++i)
     {
@@ -68,15 +69,15 @@ TEST (NiStemTool, MetadataIsTheFixedPrettyPrintedJson)
 TEST (NiStemTool, ArgumentsFollowTheToolsCommandLine)
 {
     const NiStemTool tool (juce::File ("/tmp/private"), juce::File ("/opt/kz/ni-stem/ni-stem"));
-    const NiStemTool::StemFiles stems { juce::File ("/out/a b.wav"), juce::File ("/out/b.wav"),
-                                        juce::File ("/out/c.wav"), juce::File ("/out/c.wav") };
+    const NiStemTool::StemFiles stems{juce::File ("/out/a b.wav"), juce::File ("/out/b.wav"),
+                                      juce::File ("/out/c.wav"), juce::File ("/out/c.wav")};
 
-    const auto arguments =
-        tool.getArguments (juce::File ("/out/song.m4a"), juce::File ("/out/mix.wav"), stems, juce::File ("/tmp/m.json"));
+    const auto arguments = tool.getArguments (juce::File ("/out/song.m4a"), juce::File ("/out/mix.wav"),
+                                              stems, juce::File ("/tmp/m.json"));
 
-    EXPECT_EQ (arguments, juce::StringArray ({ "/opt/kz/ni-stem/ni-stem", "create", "-s", "/out/a b.wav", "/out/b.wav",
-                                               "/out/c.wav", "/out/c.wav", "-x", "/out/mix.wav", "-m", "/tmp/m.json",
-                                               "-o", "/out/song.m4a" }));
+    EXPECT_EQ (arguments, juce::StringArray ({"/opt/kz/ni-stem/ni-stem", "create", "-s", "/out/a b.wav",
+                                              "/out/b.wav", "/out/c.wav", "/out/c.wav", "-x", "/out/mix.wav",
+                                              "-m", "/tmp/m.json", "-o", "/out/song.m4a"}));
 }
 
 TEST (NiStemTool, BuildsTheStemFileAndRemovesItsTemporaryFiles)
@@ -99,15 +100,15 @@ TEST (NiStemTool, BuildsTheStemFileAndRemovesItsTemporaryFiles)
         SCOPED_TRACE (i);
         const auto& stream = streams->getReference (i);
         EXPECT_EQ (stream["codec_name"].toString(), "aac");
-        EXPECT_EQ ((int) stream["channels"], 2);
-        EXPECT_EQ ((int) stream["disposition"]["default"], i == 0 ? 1 : 0);
+        EXPECT_EQ ((int)stream["channels"], 2);
+        EXPECT_EQ ((int)stream["disposition"]["default"], i == 0 ? 1 : 0);
 
         // Mix first (0.5 s), then the stems in the order given (0.1 s to 0.4 s).
         const auto expected = i == 0 ? 0.5 : 0.1 * i;
         EXPECT_NEAR (stream["duration"].toString().getDoubleValue(), expected, 0.03);
     }
 
-    const auto stemBox = export_test::findMp4Box (inputs.result, { "moov", "udta", "stem" });
+    const auto stemBox = export_test::findMp4Box (inputs.result, {"moov", "udta", "stem"});
     EXPECT_EQ (stemBox.toString(), NiStemTool::getMetadataText());
     EXPECT_EQ (stemBox.getSize(), 876u);
 
@@ -121,7 +122,7 @@ TEST (NiStemTool, MissingToolRaisesItsPath)
     const auto folderNamedLikeTheTool = inputs.temporary / "ni-stem";
     folderNamedLikeTheTool.createDirectory();
 
-    for (const auto& tool : { inputs.temporary / "absent", folderNamedLikeTheTool })
+    for (const auto& tool : {inputs.temporary / "absent", folderNamedLikeTheTool})
     {
         SCOPED_TRACE (tool.getFullPathName());
 
@@ -147,7 +148,7 @@ TEST (NiStemTool, FailingToolRaisesTheCommandAndLeavesTheMetadata)
     // A tool that dies by a signal reads as exit code 0 to the child-process layer.
     const auto killedTool = writeScript (inputs.temporary / "killed", "kill -9 $$");
 
-    for (const auto& tool : { NiStemTool::getDefaultToolFile(), killedTool })
+    for (const auto& tool : {NiStemTool::getDefaultToolFile(), killedTool})
     {
         SCOPED_TRACE (tool.getFullPathName());
         const NiStemTool niStem (inputs.temporary.get(), tool);
