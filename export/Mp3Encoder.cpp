@@ -176,7 +176,7 @@ private:
     FilePtr output;
     juce::String targetPath;
 
-    JUCE_DECLARE_NON_COPYABLE (EncoderRun)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EncoderRun)
 };
 
 } // namespace
