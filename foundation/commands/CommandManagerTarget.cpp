@@ -67,34 +67,26 @@ void CommandManagerTarget::removeCommands()
 
 void CommandManagerTarget::unlink()
 {
-    SharedCommandManager manager;
+    const auto wasFirst = firstCommandTarget == this;
 
-    if (firstCommandTarget == lastCommandTarget)
-    {
-        firstCommandTarget = nullptr;
-        lastCommandTarget = nullptr;
-        manager->setFirstCommandTarget (nullptr);
-    }
-    else
-    {
-        if (firstCommandTarget == this)
-        {
-            firstCommandTarget = newerTarget;
-            manager->setFirstCommandTarget (newerTarget);
-        }
+    if (firstCommandTarget == this)
+        firstCommandTarget = newerTarget;
 
-        if (lastCommandTarget == this)
-            lastCommandTarget = olderTarget;
+    if (lastCommandTarget == this)
+        lastCommandTarget = olderTarget;
 
-        if (olderTarget != nullptr)
-            olderTarget->newerTarget = newerTarget;
+    if (olderTarget != nullptr)
+        olderTarget->newerTarget = newerTarget;
 
-        if (newerTarget != nullptr)
-            newerTarget->olderTarget = olderTarget;
-    }
+    if (newerTarget != nullptr)
+        newerTarget->olderTarget = olderTarget;
 
     olderTarget = nullptr;
     newerTarget = nullptr;
+
+    // Only the first target is known to the command manager.
+    if (wasFirst)
+        SharedCommandManager()->setFirstCommandTarget (firstCommandTarget);
 }
 
 juce::ApplicationCommandTarget* CommandManagerTarget::getNextCommandTarget()
