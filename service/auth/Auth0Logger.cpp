@@ -1,10 +1,9 @@
 #include "service/auth/Auth0Logger.h"
 
 #include "BuildConfig.h"
+#include "foundation/analytics/Analytics.h"
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/platform/Launcher.h"
-
-#include <juce_analytics/juce_analytics.h>
 
 namespace auth
 {
@@ -13,14 +12,6 @@ namespace
 {
 const char* const signInScope = "qmz:user%20audiofile:owner";
 const char* const redirectAddress = "kovra4stems://auth/callback";
-const char* const logInEvent = "menu_login";
-const char* const logOutEvent = "menu_logout";
-constexpr int triggerEventType = 0;
-
-void logEvent (const char* name)
-{
-    juce::Analytics::getInstance()->logEvent (name, {}, triggerEventType);
-}
 } // namespace
 
 Auth0Logger::Auth0Logger()
@@ -97,14 +88,14 @@ bool Auth0Logger::perform (const InvocationInfo& info)
     if (info.commandID == CommandIDs::logIn)
     {
         logIn();
-        logEvent (logInEvent);
+        analytics::logEvent (analytics_events::menuLogin);
         return true;
     }
 
     if (info.commandID == CommandIDs::logOut)
     {
         auth->logOut();
-        logEvent (logOutEvent);
+        analytics::logEvent (analytics_events::menuLogout);
         return true;
     }
 

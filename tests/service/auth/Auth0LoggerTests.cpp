@@ -8,6 +8,7 @@
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <juce_analytics/juce_analytics.h>
 
 using auth_test::makeTokenExpiringIn;
 
@@ -38,6 +39,16 @@ struct Outcomes : auth::Auth0Logger::Listener
     }
 
     juce::StringArray shown;
+};
+
+struct RecordedEvents final : juce::AnalyticsDestination
+{
+    explicit RecordedEvents (juce::StringArray& log) : names (log) {}
+    void logEvent (const AnalyticsEvent& e) override
+    {
+        names.add (e.name + ":" + juce::String (e.eventType));
+    }
+    juce::StringArray& names;
 };
 
 class Auth0LoggerTest : public ::testing::Test
@@ -140,7 +151,13 @@ TEST_F (Auth0LoggerTest, SignInShowsSuccessOnlyWithAStoredTokenThatIsNotReadable
     EXPECT_EQ (outcomes.shown[1], "failure|Log In failed. If this continues, please contact support|"
                                   "No sign-in is in progress");
 
+    juce::StringArray events;
+    juce::Analytics::getInstance()->addDestination (new RecordedEvents (events));
     EXPECT_TRUE (invoke (CommandIDs::logOut));
+    EXPECT_TRUE (invoke (CommandIDs::logIn));
+    juce::Analytics::getInstance()->getDestinations().clear();
+
+    EXPECT_EQ (events, juce::StringArray ("menu_logout:0", "menu_login:0"));
     EXPECT_FALSE (logger->isLoggedIn());
     EXPECT_EQ (settings.user().getValue (settings_keys::lastTokenType.toString()), "Bearer");
     EXPECT_EQ (standIn.getRequests().size(), 1);
