@@ -24,6 +24,7 @@ constexpr int pollIntervalMs = 200;
 constexpr int peerTimeoutMs = 1000;
 constexpr char acknowledgement = '+';
 constexpr char endOfText = '\0';
+constexpr int lockTimeoutMs = 3000;
 
 /** Closes the descriptor when it goes out of scope. */
 struct ScopedFd
@@ -47,7 +48,8 @@ bool makeAddress (const juce::File& file, sockaddr_un& address)
     address = {};
     address.sun_family = AF_UNIX;
 
-    if (path.size() >= sizeof (address.sun_path))
+    // An empty path would name a socket in the abstract namespace, open to every user.
+    if (path.empty() || path.size() >= sizeof (address.sun_path))
         return false;
 
     std::memcpy (address.sun_path, path.c_str(), path.size() + 1);
@@ -73,6 +75,24 @@ bool waitFor (int fd, short events, int timeoutMs)
 
         return result > 0 && (entry.revents & events) != 0;
     }
+}
+
+bool lockWithin (int fd, int timeoutMs)
+{
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    while (::flock (fd, LOCK_EX | LOCK_NB) != 0)
+    {
+        if (errno != EWOULDBLOCK && errno != EINTR)
+            return false;
+
+        if (juce::Time::getMillisecondCounter() >= deadline)
+            return false;
+
+        juce::Thread::sleep (10);
+    }
+
+    return true;
 }
 
 void setTimeouts (int fd)
@@ -146,7 +166,14 @@ juce::File SingleInstance::getDefaultSocketFile()
         isPrivateFolder (juce::File (runtimeFolder)))
         return juce::File (runtimeFolder).getChildFile (socketName);
 
-    return session::getPrivateTempFolder().getChildFile (socketName);
+    try
+    {
+        return session::getPrivateTempFolder().getChildFile (socketName);
+    }
+    catch (const std::exception&)
+    {
+        return {}; // no safe place: start() then reports unavailable
+    }
 }
 
 SingleInstance::Outcome SingleInstance::start (const juce::String& commandLine)
@@ -163,20 +190,26 @@ SingleInstance::Outcome SingleInstance::start (const juce::String& commandLine)
     const auto lockPath = socketFile.getFullPathName() + ".lock";
     ScopedFd lock (::open (lockPath.toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR));
 
-    if (lock.fd >= 0)
-        while (::flock (lock.fd, LOCK_EX) != 0 && errno == EINTR)
-        {
-        }
+    if (lock.fd < 0 || ! lockWithin (lock.fd, lockTimeoutMs))
+        return Outcome::unavailable;
 
     {
         ScopedFd client (newSocket());
 
-        if (client.fd >= 0 && ::connect (client.fd, (const sockaddr*)&address, sizeof (address)) == 0)
-        {
-            setTimeouts (client.fd);
+        if (client.fd < 0)
+            return Outcome::unavailable;
+
+        // A listener too busy to accept must not hold this start forever.
+        setTimeouts (client.fd);
+
+        if (::connect (client.fd, (const sockaddr*)&address, sizeof (address)) == 0)
             return isAllowedPeer (client.fd) && sendTo (client.fd, commandLine) ? Outcome::handedOver
                                                                                 : Outcome::unavailable;
-        }
+
+        // Only "nobody there" allows taking the socket over; a live but busy
+        // instance (time-out, full backlog) keeps it.
+        if (errno != ECONNREFUSED && errno != ENOENT)
+            return Outcome::unavailable;
     }
 
     // Nobody answers: whatever socket file is there was left by a run that ended.

@@ -121,14 +121,24 @@ TEST (SingleInstance, SocketLeftByACrashedRunIsTakenOver)
     EXPECT_EQ (received.texts[0], "/tmp/x.kov4r");
 }
 
-TEST (SingleInstance, FileThatIsNotASocketIsLeftAlone)
+TEST (SingleInstance, UnusableSocketPathsGiveUnavailable)
 {
-    const auto socketFile = socketInTemporaryFolder();
-    ASSERT_TRUE (socketFile.replaceWithText ("keep me"));
+    const auto plainFile = socketInTemporaryFolder();
+    ASSERT_TRUE (plainFile.replaceWithText ("keep me"));
 
-    SingleInstance first (socketFile, ::getuid());
-    EXPECT_EQ (first.start ({}), SingleInstance::Outcome::unavailable);
-    EXPECT_EQ (socketFile.loadFileAsString(), "keep me");
+    const juce::File unusable[] = {
+        plainFile,    // not a socket: left alone
+        juce::File(), // would be an abstract socket
+        test_support::getTemporaryHome().getChildFile (juce::String::repeatedString ("x", 120)), // too long
+    };
+
+    for (const auto& file : unusable)
+    {
+        SingleInstance instance (file, ::getuid());
+        EXPECT_EQ (instance.start ({}), SingleInstance::Outcome::unavailable) << file.getFullPathName();
+    }
+
+    EXPECT_EQ (plainFile.loadFileAsString(), "keep me");
 }
 
 TEST (SingleInstance, TooLongTextIsDroppedAndTheListenerGoesOn)
