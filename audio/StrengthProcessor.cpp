@@ -1,5 +1,6 @@
 #include "audio/StrengthProcessor.h"
 
+#include "audio/vesp/VectorLoop.h"
 #include "audio/vesp/Window.h"
 #include "foundation/exceptions/Exceptions.h"
 
@@ -15,6 +16,36 @@ constexpr std::uint32_t fftSize = 2048;
 constexpr std::uint32_t overlap = 1792;
 constexpr float epsilon = 1e-16f;
 const char* const filterSetupError = "Cannot initialize vesp filter";
+
+KOVRA_VECTOR_LOOP void addMagnitudes (const std::complex<float>* spectrum, float* __restrict magnitude,
+                                      float* __restrict total, unsigned int binCount) noexcept
+{
+    const float* __restrict parts = reinterpret_cast<const float*> (spectrum);
+
+    for (std::size_t k = 0; k < binCount; ++k)
+    {
+        const auto re = parts[2 * k];
+        const auto im = parts[2 * k + 1];
+        magnitude[k] = std::sqrt (re * re + im * im);
+        total[k] += magnitude[k];
+    }
+}
+
+KOVRA_VECTOR_LOOP void applyMask (const std::complex<float>* original, const float* __restrict magnitude,
+                                  const float* __restrict total, float weight, std::complex<float>* stem,
+                                  unsigned int binCount) noexcept
+{
+    const float* __restrict source = reinterpret_cast<const float*> (original);
+    float* __restrict target = reinterpret_cast<float*> (stem);
+
+    for (std::size_t k = 0; k < binCount; ++k)
+    {
+        const auto others = total[k] - magnitude[k];
+        const auto mask = magnitude[k] / (epsilon + magnitude[k] + weight * others);
+        target[2 * k] = source[2 * k] * mask;
+        target[2 * k + 1] = source[2 * k + 1] * mask;
+    }
+}
 
 } // namespace
 
@@ -93,6 +124,10 @@ bool StrengthProcessor::process (juce::AudioBuffer<float>& buffer, bool shouldAp
     if (channels == 0)
         return true;
 
+    // Near-silent bins would otherwise turn into denormals, which cost the
+    // masks and the transforms many times their normal time.
+    const juce::ScopedNoDenormals noDenormals;
+
     apply = shouldApply;
     strengths = std::move (newStrengths);
 
@@ -166,39 +201,15 @@ void StrengthProcessor::processSpectra (const std::vector<std::complex<float>*>&
 
     for (std::size_t c = 0; c < sourceChannels; ++c)
     {
-        const auto* original = reinterpret_cast<const float*> (spectra[c]);
-
         // Every stem's magnitudes are taken before any stem spectrum is replaced.
         std::fill_n (total, binCount, 0.0f);
 
         for (std::size_t s = 0; s < stemCount; ++s)
-        {
-            const auto* stem = reinterpret_cast<const float*> (spectra[sourceChannels * (s + 1) + c]);
-            auto* magnitude = magnitudes[s].data();
-
-            for (unsigned int k = 0; k < binCount; ++k)
-            {
-                const auto re = stem[2 * k];
-                const auto im = stem[2 * k + 1];
-                magnitude[k] = std::sqrt (re * re + im * im);
-                total[k] += magnitude[k];
-            }
-        }
+            addMagnitudes (spectra[sourceChannels * (s + 1) + c], magnitudes[s].data(), total, binCount);
 
         for (std::size_t s = 0; s < stemCount; ++s)
-        {
-            auto* stem = reinterpret_cast<float*> (spectra[sourceChannels * (s + 1) + c]);
-            const auto* magnitude = magnitudes[s].data();
-            const auto weight = getStrength (s);
-
-            for (unsigned int k = 0; k < binCount; ++k)
-            {
-                const auto others = total[k] - magnitude[k];
-                const auto mask = magnitude[k] / (epsilon + magnitude[k] + weight * others);
-                stem[2 * k] = original[2 * k] * mask;
-                stem[2 * k + 1] = original[2 * k + 1] * mask;
-            }
-        }
+            applyMask (spectra[c], magnitudes[s].data(), total, getStrength (s),
+                       spectra[sourceChannels * (s + 1) + c], binCount);
     }
 }
 

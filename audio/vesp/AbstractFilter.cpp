@@ -145,7 +145,7 @@ bool AbstractFilter::processBlock (MultichannelAudioBuffer& block)
     const auto bins = static_cast<unsigned int> (fftSize / 2 + 1);
     const auto hop = fftSize - overlap;
 
-    while (inputRing->readFrame (buffers->timeFramePointers.data()))
+    while (inputRing->readFrame (buffers->timeFramePointers.data(), impl->getAnalysisWindow()))
     {
         for (std::uint8_t c = 0; c < channelCount; ++c)
             impl->analyze (buffers->timeFramePointers[c], buffers->spectrumPointers[c]);

@@ -1,5 +1,6 @@
 #include "audio/vesp/FilterImpl.h"
 
+#include "audio/vesp/VectorLoop.h"
 #include "audio/vesp/Window.h"
 
 #include <algorithm>
@@ -7,6 +8,26 @@
 
 namespace vesp
 {
+
+namespace
+{
+
+KOVRA_VECTOR_LOOP void multiply (float* __restrict out, const float* __restrict a, const float* __restrict b,
+                                 std::size_t count) noexcept
+{
+    for (std::size_t j = 0; j < count; ++j)
+        out[j] = a[j] * b[j];
+}
+
+KOVRA_VECTOR_LOOP void multiplyAdd (float* __restrict out, const float* __restrict add,
+                                    const float* __restrict a, const float* __restrict b,
+                                    std::size_t count) noexcept
+{
+    for (std::size_t j = 0; j < count; ++j)
+        out[j] = add[j] + a[j] * b[j];
+}
+
+} // namespace
 
 void FilterImpl::init (std::uint32_t size, std::uint32_t newOverlap, std::uint8_t windowType,
                        std::uint8_t channelCount, std::error_code& status)
@@ -35,17 +56,13 @@ void FilterImpl::init (std::uint32_t size, std::uint32_t newOverlap, std::uint8_
     for (std::uint8_t c = 0; c < channelCount; ++c)
         tails.emplace_back (overlap);
 
+    spareTail = AlignedArray<float> (overlap);
     inverseBuffer = AlignedArray<float> (size);
 }
 
-void FilterImpl::analyze (float* frame, std::complex<float>* spectrum)
+void FilterImpl::analyze (const float* windowedFrame, std::complex<float>* spectrum)
 {
-    const auto* window = analysisWindow.data();
-
-    for (std::uint32_t j = 0; j < fftSize; ++j)
-        frame[j] *= window[j];
-
-    fft->forward (frame, spectrum);
+    fft->forward (windowedFrame, spectrum);
 }
 
 void FilterImpl::synthesize (std::uint8_t channel, const std::complex<float>* spectrum, float* outputFrame)
@@ -54,23 +71,23 @@ void FilterImpl::synthesize (std::uint8_t channel, const std::complex<float>* sp
     fft->inverse (spectrum, inverse);
 
     const auto* gain = synthesisGain.data();
-    auto* tail = tails[channel].data();
+    const auto* tail = tails[channel].data();
+    auto* nextTail = spareTail.data();
     const auto hop = getHop();
 
     // Positions below the hop are complete once this frame is added: every
     // frame that covers them has now been through here.
     const auto tailInOutput = std::min (hop, overlap);
-    for (std::uint32_t j = 0; j < tailInOutput; ++j)
-        outputFrame[j] = tail[j] + gain[j] * inverse[j];
-    for (auto j = tailInOutput; j < hop; ++j)
-        outputFrame[j] = gain[j] * inverse[j];
+    multiplyAdd (outputFrame, tail, gain, inverse, tailInOutput);
+    multiply (outputFrame + tailInOutput, gain + tailInOutput, inverse + tailInOutput, hop - tailInOutput);
 
-    // The rest becomes the tail, moved down by one hop.
+    // The rest, moved down by one hop, becomes the tail. It is built in the
+    // spare array and swapped in, so no loop reads what it writes.
     const auto carried = overlap > hop ? overlap - hop : 0u;
-    for (std::uint32_t j = 0; j < carried; ++j)
-        tail[j] = tail[j + hop] + gain[j + hop] * inverse[j + hop];
-    for (auto j = carried; j < overlap; ++j)
-        tail[j] = gain[j + hop] * inverse[j + hop];
+    multiplyAdd (nextTail, tail + hop, gain + hop, inverse + hop, carried);
+    multiply (nextTail + carried, gain + hop + carried, inverse + hop + carried, overlap - carried);
+
+    std::swap (tails[channel], spareTail);
 }
 
 } // namespace vesp

@@ -19,8 +19,10 @@ public:
     void init (std::uint32_t fftSize, std::uint32_t overlap, std::uint8_t windowType,
                std::uint8_t channelCount, std::error_code& status);
 
-    /** Windows frame in place, then transforms it into spectrum. */
-    void analyze (float* frame, std::complex<float>* spectrum);
+    /** Transforms a frame already multiplied by getAnalysisWindow() into spectrum. */
+    void analyze (const float* windowedFrame, std::complex<float>* spectrum);
+
+    const float* getAnalysisWindow() const noexcept { return analysisWindow.data(); }
 
     /** Transforms spectrum back, overlap-adds it onto the channel's tail and gives hop finished samples. */
     void synthesize (std::uint8_t channel, const std::complex<float>* spectrum, float* outputFrame);
@@ -37,6 +39,7 @@ private:
     AlignedArray<float> synthesisGain;
     std::shared_ptr<Fft> fft;
     std::vector<AlignedArray<float>> tails;
+    AlignedArray<float> spareTail;
     AlignedArray<float> inverseBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FilterImpl)

@@ -1,10 +1,24 @@
 #include "audio/vesp/MultichannelOverlapRingBuffer.h"
 
+#include "audio/vesp/VectorLoop.h"
+
 #include <algorithm>
 #include <juce_core/juce_core.h>
 
 namespace vesp
 {
+
+namespace
+{
+
+KOVRA_VECTOR_LOOP void multiply (float* __restrict out, const float* __restrict a, const float* __restrict b,
+                                 std::size_t count) noexcept
+{
+    for (std::size_t j = 0; j < count; ++j)
+        out[j] = a[j] * b[j];
+}
+
+} // namespace
 
 MultichannelOverlapRingBuffer::MultichannelOverlapRingBuffer (std::uint8_t channels, std::uint32_t size,
                                                               std::uint32_t hopSize, std::size_t ringCapacity)
@@ -53,17 +67,18 @@ bool MultichannelOverlapRingBuffer::write (const MultichannelAudioBuffer& block,
     return true;
 }
 
-bool MultichannelOverlapRingBuffer::readFrame (float* const* frames)
+bool MultichannelOverlapRingBuffer::readFrame (float* const* frames, const float* window)
 {
     if (! hasFrame())
         return false;
 
+    // Windowing on the way out saves a second pass over every frame.
     for (std::uint8_t c = 0; c < channelCount; ++c)
     {
         const auto* ring = channelStart (c);
         const auto firstPart = std::min<std::size_t> (frameSize, capacity - readPosition);
-        std::copy_n (ring + readPosition, firstPart, frames[c]);
-        std::copy_n (ring, frameSize - firstPart, frames[c] + firstPart);
+        multiply (frames[c], ring + readPosition, window, firstPart);
+        multiply (frames[c] + firstPart, ring, window + firstPart, frameSize - firstPart);
     }
 
     readPosition = (readPosition + hop) % capacity;

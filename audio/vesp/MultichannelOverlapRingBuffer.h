@@ -26,8 +26,9 @@ public:
     /** True when every channel holds at least one whole frame. */
     bool hasFrame() const noexcept { return storedCount >= frameSize; }
 
-    /** Copies the oldest frame of every channel into frames[channel], then drops hop samples. */
-    bool readFrame (float* const* frames);
+    /** Copies the oldest frame of every channel, multiplied by window, into
+        frames[channel], then drops hop samples. */
+    bool readFrame (float* const* frames, const float* window);
 
     std::size_t getStoredCount() const noexcept { return storedCount; }
 
