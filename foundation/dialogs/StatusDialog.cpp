@@ -60,6 +60,10 @@ void StatusDialog::show()
     const auto dismissed = std::make_shared<bool> (false);
     windowDismissed = dismissed;
     window = options.launchAsync();
+
+    // The window was fitted to the view before it switched to the native title
+    // bar, which handed the space of its own title bar to the view: fit again.
+    view->updateLayout();
     window->toFront (true);
 
     juce::WeakReference<StatusDialog> weak (this);
