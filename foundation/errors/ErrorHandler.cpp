@@ -32,9 +32,66 @@ bool isMessageThread()
     return manager != nullptr && manager->isThisTheMessageThread();
 }
 
+bool staysUnescaped (unsigned char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
+           c == '-' || c == '.' || c == '~';
+}
+
+// Percent-encoding of the UTF-8 bytes, as for URL parameters; linear in the
+// length, since the log it encodes can be long.
+juce::String escaped (const std::string& utf8)
+{
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve (utf8.size() * 3);
+
+    for (const auto byte : utf8)
+    {
+        const auto c = (unsigned char)byte;
+
+        if (staysUnescaped (c))
+        {
+            out += (char)c;
+        }
+        else
+        {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+
+    return juce::String (out);
+}
+
 juce::String escaped (const juce::String& text)
 {
-    return juce::URL::addEscapeChars (text, true, false);
+    return escaped (text.toStdString());
+}
+
+/** The end of the log whose encoded form fits the budget, from a line start when it had to be cut. */
+std::string lastEntriesWithin (const std::string& log, int budget)
+{
+    auto start = log.size();
+    auto used = 0;
+
+    while (start > 0)
+    {
+        const auto cost = staysUnescaped ((unsigned char)log[start - 1]) ? 1 : 3;
+
+        if (used + cost > budget)
+            break;
+
+        used += cost;
+        --start;
+    }
+
+    if (start == 0)
+        return log;
+
+    const auto lineStart = log.find ('\n', start);
+    return lineStart == std::string::npos ? std::string() : log.substr (lineStart + 1);
 }
 } // namespace
 
@@ -157,28 +214,15 @@ juce::String ErrorHandler::makeReportMailAddress (const juce::String& supportAdd
             "to more quickly identify and resolve the issue") +
         bodySeparator + "\n" + TRANS ("PLEASE DO NOT ALTER THE INFORMATION BELOW") + "\n";
 
-    auto address = head + escaped (bodyStart + logText);
+    const auto address = head + escaped (bodyStart + logText);
 
     if (address.length() <= maxReportAddressLength)
         return address;
 
-    // Keep the end of the log, where the crash itself was recorded, from a line start.
-    const auto budget = maxReportAddressLength - (head + escaped (bodyStart + omittedEntriesNote)).length();
-    auto keep = juce::jmin (logText.length(), juce::jmax (0, budget));
-    auto tail = logText.getLastCharacters (keep);
-
-    while (tail.isNotEmpty() && escaped (tail).length() > budget)
-    {
-        keep = keep * 3 / 4;
-        tail = logText.getLastCharacters (keep);
-    }
-
-    const auto lineStart = tail.indexOfChar ('\n');
-
-    if (lineStart >= 0 && lineStart + 1 < tail.length())
-        tail = tail.substring (lineStart + 1);
-
-    return head + escaped (bodyStart + omittedEntriesNote + tail);
+    // Keep the end of the log, where the failure itself was recorded.
+    const auto prefix = head + escaped (bodyStart + omittedEntriesNote);
+    const auto tail = lastEntriesWithin (logText.toStdString(), maxReportAddressLength - prefix.length());
+    return prefix + escaped (tail);
 }
 
 } // namespace error_handler

@@ -50,7 +50,8 @@ TEST (Exceptions, WriterCreationMessageAndSummary)
 
 TEST (Exceptions, BaseCatchesEveryLeafButNotBindingFaults)
 {
-    auto caughtAs = [] (auto thrower) {
+    auto caughtAs = [] (auto thrower)
+    {
         try
         {
             thrower();
