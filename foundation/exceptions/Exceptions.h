@@ -7,6 +7,7 @@
 #include "foundation/exceptions/ExportWriterCreation.h"
 #include "foundation/exceptions/FileSystem.h"
 #include "foundation/exceptions/KovraException.h"
+#include "foundation/exceptions/KovraValueTreeException.h"
 #include "foundation/exceptions/SeparationModelCreation.h"
 #include "foundation/exceptions/SeparationThreadUploadFailed.h"
 
@@ -51,8 +52,5 @@ KOVRA_DECLARE_EXCEPTION (UpdaterDialogError, KovraException)
 KOVRA_DECLARE_EXCEPTION (StatusDialogError, KovraException)
 
 } // namespace exception
-
-/** Raised by the typed getters of the value-tree handle. */
-KOVRA_DECLARE_EXCEPTION (KovraValueTreeException, ::exception::KovraException)
 
 #undef KOVRA_DECLARE_EXCEPTION

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <juce_data_structures/juce_data_structures.h>
 #include <stdexcept>
 
 #include "foundation/exceptions/Exceptions.h"
@@ -81,7 +82,7 @@ TEST (Exceptions, BaseCatchesEveryLeafButNotBindingFaults)
     EXPECT_EQ (caughtAs ([] { throw ProjectModelSelection ("a"); }), "ProjectModel");
     EXPECT_EQ (caughtAs ([] { throw XmlMissingNode ("a"); }), "XmlError");
     EXPECT_EQ (caughtAs ([] { throw XmlMissingAttribute ("a"); }), "XmlError");
-    EXPECT_EQ (caughtAs ([] { throw KovraValueTreeException ("a"); }), "KovraException");
+    EXPECT_EQ (caughtAs ([] { throw KovraValueTreeException ("a", juce::ValueTree()); }), "KovraException");
     EXPECT_EQ (caughtAs ([] { throw SeparationModelCreation ("a", 0); }), "KovraException");
     EXPECT_EQ (caughtAs ([] { throw SeparationThreadDownloadFailed ("a"); }), "KovraException");
     EXPECT_EQ (caughtAs ([] { throw std::invalid_argument ("Project : invalid parent tree"); }),

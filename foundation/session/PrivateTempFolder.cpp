@@ -1,0 +1,61 @@
+#include "foundation/session/PrivateTempFolder.h"
+
+#include "foundation/exceptions/FileSystem.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace session
+{
+
+namespace
+{
+constexpr int cannotCreateCode = 3;
+
+juce::File systemTempFolder()
+{
+    const auto* fromEnvironment = std::getenv ("TMPDIR");
+
+    if (fromEnvironment != nullptr && juce::File::isAbsolutePath (fromEnvironment))
+        return juce::File (fromEnvironment);
+
+    return juce::File ("/tmp");
+}
+
+[[noreturn]] void refuse (const juce::File& folder, const juce::String& why)
+{
+    throw exception::FileSystem ("Unsafe temporary folder : " + folder.getFullPathName() + " (" + why + ")",
+                                 cannotCreateCode);
+}
+} // namespace
+
+juce::File getPrivateTempFolder()
+{
+    const auto folder = systemTempFolder().getChildFile ("kovra-zader-" + juce::String ((int)::getuid()));
+    const auto* path = folder.getFullPathName().toRawUTF8();
+
+    if (::mkdir (path, S_IRWXU) != 0 && errno != EEXIST)
+        throw exception::FileSystem ("Cannot create folder : " + folder.getFullPathName(), cannotCreateCode);
+
+    struct stat info
+    {
+    };
+
+    if (::lstat (path, &info) != 0)
+        throw exception::FileSystem ("Cannot create folder : " + folder.getFullPathName(), cannotCreateCode);
+
+    if (! S_ISDIR (info.st_mode))
+        refuse (folder, "not a folder");
+
+    if (info.st_uid != ::getuid())
+        refuse (folder, "owned by another user");
+
+    if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
+        refuse (folder, "open to other users");
+
+    return folder;
+}
+
+} // namespace session
