@@ -1,20 +1,17 @@
 #include "foundation/errors/ErrorHandler.h"
 
 #include "BuildConfig.h"
+#include "foundation/analytics/Analytics.h"
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/errors/ErrorLog.h"
 #include "foundation/exceptions/KovraException.h"
 #include "foundation/platform/Launcher.h"
-
-#include <juce_analytics/juce_analytics.h>
 
 namespace error_handler
 {
 
 namespace
 {
-const char* const crashEvent = "crash";
-constexpr int sessionEventType = 1;
 const char* const bodySeparator = "\n\n\n\n\n=====================================================";
 const char* const omittedEntriesNote = "[...]\n";
 
@@ -185,7 +182,7 @@ void ErrorHandler::reportIssue (int result)
 
 void ErrorHandler::quitAfterCrash()
 {
-    juce::Analytics::getInstance()->logEvent (crashEvent, {}, sessionEventType);
+    analytics::logEvent (analytics_events::crash, {}, analytics_events::sessionEvent);
 
     if (juce::JUCEApplicationBase::getInstance() != nullptr)
         juce::JUCEApplicationBase::quit();

@@ -1,8 +1,7 @@
 #include "foundation/fonts/ApplicationFonts.h"
 
 #include "foundation/settings/SettingsKeys.h"
-
-#include <juce_data_structures/juce_data_structures.h>
+#include "foundation/settings/SettingsStorage.h"
 
 namespace
 {
@@ -62,7 +61,7 @@ juce::Font ApplicationFonts::getMsGothicFont()
 
 bool isJapaneseLanguage()
 {
-    juce::SharedResourcePointer<juce::ApplicationProperties> properties;
+    settings::SharedSettings properties;
 
     // Before the application has named its settings file there is nothing to
     // read, and asking for it would make a file without a name.
