@@ -27,7 +27,12 @@ protected:
         test_support::pumpMessagesFor (20);
     }
 
-    static juce::String log() { return error_handler::readErrorLog(); }
+    void SetUp() override { logBefore = error_handler::readErrorLog().length(); }
+
+    /** What this test appended: the log is the whole run's. */
+    juce::String log() const { return error_handler::readErrorLog().substring (logBefore); }
+
+    int logBefore = 0;
 
     /** The decoded body parameter (the framework's decoder is quadratic in the length). */
     static juce::String bodyOf (const juce::String& address)
