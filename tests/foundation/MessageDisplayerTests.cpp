@@ -219,6 +219,9 @@ TEST_F (MessageDisplayerTest, ALinkOpensItsAddressThroughTheLauncher)
 
 TEST_F (MessageDisplayerTest, TakingTheDisplayerDownClosesDialogsWithoutCallbacksOrErrorBoxes)
 {
+    const auto logged = []
+    { return error_handler::getErrorLogFolder().exists() ? error_handler::readErrorLog() : juce::String(); };
+    const auto logBefore = logged();
     int calls = 0;
     show (-1, "a", {}, [&] (int) { ++calls; });
     show (-1, "b", {}, [&] (int) { ++calls; });
@@ -231,7 +234,7 @@ TEST_F (MessageDisplayerTest, TakingTheDisplayerDownClosesDialogsWithoutCallback
     EXPECT_EQ (UI::MessageDisplayer::getInstanceWithoutCreating(), nullptr)
         << "no error box made a new displayer";
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-    EXPECT_FALSE (error_handler::getErrorLogFolder().exists()) << "nothing was logged";
+    EXPECT_EQ (logged(), logBefore) << "nothing was logged";
 }
 
 TEST_F (MessageDisplayerTest, ACallbackThatTakesTheDisplayerDownIsSafe)
