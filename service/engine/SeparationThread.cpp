@@ -1,5 +1,6 @@
 #include "service/engine/SeparationThread.h"
 
+#include "foundation/errors/ErrorHandler.h"
 #include "service/Separation.h"
 #include "service/SeparationRequest.h"
 #include "service/ServerSelector.h"
@@ -204,6 +205,17 @@ bool SeparationThread::hasEndedWork() const
 {
     const PatientLock lock (stateLock, PatientLock::sleepFor (getTiming().lockRetryMs));
     return ! working && hasAuthorizationHeader();
+}
+
+bool SeparationThread::markFinishedIfDone()
+{
+    const PatientLock lock (stateLock, PatientLock::sleepFor (getTiming().lockRetryMs));
+
+    if (state < waitingForToken || state > downloading || working || ! hasAuthorizationHeader())
+        return false;
+
+    state = finished;
+    return true;
 }
 
 std::vector<juce::URL> SeparationThread::getJobAddresses() const
@@ -550,6 +562,8 @@ void SeparationThread::postError (const std::exception& failure, const juce::Str
 
             if (reporter != nullptr)
                 reporter (report, message);
+            else
+                error_handler::ErrorHandler::getInstance().showError (report, report.what(), {});
         });
 }
 
@@ -1154,6 +1168,9 @@ void SeparationThread::deleteJobs()
 SeparationThread::Stems SeparationThread::installResults()
 {
     const PatientLock lock (stateLock, PatientLock::sleepFor (getTiming().lockRetryMs));
+
+    if (state != finished)
+        return {};
 
     if (! resultDirectory.createDirectory())
         throw exception::FileSystem ("SeparationThread unable to create ressource directory to store result",

@@ -49,7 +49,9 @@ public:
         installed = 10
     };
 
-    /** Shows a failure report on the message thread: the failure and the message that travelled with it. */
+    /** Shows a failure report on the message thread: the failure and the message that travelled with it.
+        By default the failure's own text goes to a warning box and the error log; the message is not shown.
+     */
     using FailureReporter = std::function<void (const exception::KovraException&, const juce::String&)>;
 
     SeparationThread (int type, int projectId, const juce::String& workDirectory,
@@ -71,10 +73,13 @@ public:
     /** The type's stems, each file name carrying the source's extension. */
     const Stems& getStems() const noexcept { return stems; }
 
-    /** True when the job's thread has stopped working while a header is held: its work is done.
-        Read in one step with the job's own token wait, so a job that is only starting to wait
-        for a token is never taken for done. */
+    /** True when the job's thread has stopped working while a header is held: its work is done. */
     bool hasEndedWork() const;
+
+    /** Moves a running job whose work is done to the finished state, in one step with the job's own
+        token wait and failure handling: a job that is only starting to wait for a token, or that has
+        just failed, is never taken for finished. */
+    bool markFinishedIfDone();
 
     //==============================================================================
     // Control, on the engine thread
@@ -114,7 +119,8 @@ public:
     /** Deletes the job's server jobs once; on the engine thread (cancel, restart). */
     void deleteJobs();
 
-    /** Moves the result files of a finished job into the result directory (message thread). */
+    /** Moves the result files of a finished job into the result directory and gives its stems;
+        nothing for a job in any other state (message thread). */
     Stems installResults();
 
     /** Gives up the refused header and sleeps until a new one is handed over or the job must exit. */

@@ -11,6 +11,8 @@ namespace http
 
 namespace
 {
+constexpr int largeTransferBufferSize = 512 * 1024;
+
 void initialiseCurlOnce()
 {
     static std::once_flag once;
@@ -128,7 +130,8 @@ private:
 
             request.responseFile.getParentDirectory().createDirectory();
             request.responseFile.deleteFile();
-            fileSink = std::make_unique<juce::FileOutputStream> (request.responseFile);
+            fileSink =
+                std::make_unique<juce::FileOutputStream> (request.responseFile, largeTransferBufferSize);
 
             if (! fileSink->openedOk())
             {
@@ -376,6 +379,13 @@ HttpResponse HttpRequest::perform() const
 
     std::unique_ptr<curl_slist, decltype (&curl_slist_free_all)> headerList (headers, &curl_slist_free_all);
     curl_easy_setopt (handle, CURLOPT_HTTPHEADER, headers);
+
+    // Large transfers move in bigger pieces: fewer callbacks and system calls per megabyte.
+    if (responseFile != juce::File())
+        curl_easy_setopt (handle, CURLOPT_BUFFERSIZE, (long)largeTransferBufferSize);
+
+    if (bodyFile != juce::File())
+        curl_easy_setopt (handle, CURLOPT_UPLOAD_BUFFERSIZE, (long)largeTransferBufferSize);
 
     curl_easy_setopt (handle, CURLOPT_HEADERFUNCTION, &Transfer::readHeader);
     curl_easy_setopt (handle, CURLOPT_HEADERDATA, &transfer);
