@@ -5,6 +5,17 @@
 set(KZ_SUPPORT_MAIL "support@kovra-zader.invalid" CACHE STRING "Support mail address for crash reports")
 set(KZ_TEST_CA_FILE "" CACHE FILEPATH "Extra CA bundle trusted by the HTTP layer (test builds only)")
 
+# The about box: the maker's texts and the address of libcurl's copyright page.
+# The credit lists are CMake lists (names separated by ";").
+set(KZ_ABOUT_COPYRIGHT "(c) KOVRA ZADER developers. All rights reserved." CACHE STRING "Maker's copyright line; (c) is shown as the copyright sign")
+set(KZ_ABOUT_FIRST_OFFICE "First office" CACHE STRING "Name of the maker's first office")
+set(KZ_ABOUT_SECOND_OFFICE "Second office" CACHE STRING "Name of the maker's second office")
+set(KZ_ABOUT_FIRST_CREDITS "Developer 1;Developer 2;Developer 3;Developer 4;Developer 5;Developer 6;Developer 7;Developer 8"
+    CACHE STRING "People of the first office, separated by ;")
+set(KZ_ABOUT_SECOND_CREDITS "Developer 9;Developer 10;Developer 11;Developer 12;Developer 13;Developer 14;Developer 15;Developer 16"
+    CACHE STRING "People of the second office, separated by ;")
+set(KZ_LIBCURL_COPYRIGHT_URL "https://curl.se/docs/copyright.html" CACHE STRING "Web address of libcurl's copyright page")
+
 # The separation service and the identity provider. The production values are
 # given by the packager; the placeholders below resolve nowhere.
 set(KZ_STORAGE_URL "https://storage.kovra-zader.invalid" CACHE STRING "Storage service address (the client appends /v2)")
