@@ -608,7 +608,7 @@ void ExportView::buildLayout()
     outerBox.items.add (sized (formatRow, width - 20.0f, 35.0f).withAlignSelf (Self::center));
 
     if (formatPanel != nullptr)
-        outerBox.items.add (sized (*formatPanel, width - 50.0f, (float)formatPanel->getHeight())
+        outerBox.items.add (sized (*formatPanel, width - 50.0f, (float)formatPanel->getPanelHeight())
                                 .withAlignSelf (Self::center));
 
     outerBox.items.add (sized (width, 15.0f));

@@ -170,6 +170,12 @@ void FormatParameterView::fillPairBox (juce::FlexBox& box, juce::Label& label, f
         box.items.add (fixedItem (spacerWidth, rowHeight));
 }
 
+void FormatParameterView::setPanelHeight (int height)
+{
+    panelHeight = height;
+    setSize (getWidth(), height);
+}
+
 void FormatParameterView::resized()
 {
     rebuildLayout();

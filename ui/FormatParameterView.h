@@ -28,6 +28,9 @@ public:
     double getSampleRate() const noexcept { return sampleRate; }
     int getBitDepth() const noexcept { return bitDepth; }
 
+    /** The height the panel asks for: 30 for one line of options, 60 for two. */
+    int getPanelHeight() const noexcept { return panelHeight; }
+
     /** Position of the chosen entry in the format's own quality option list. */
     int getQualityOptionIndex() const noexcept { return qualityOptionIndex; }
 
@@ -71,6 +74,9 @@ protected:
 
     void resized() override;
 
+    /** Sets the height the panel asks for, and takes it. */
+    void setPanelHeight (int height);
+
     /** Clears and refills every flex box of the panel. */
     virtual void rebuildLayout() = 0;
 
@@ -85,6 +91,7 @@ protected:
     int bitDepth;
     int qualityOptionIndex = 1;
     std::vector<int> qualityIndices;
+    int panelHeight = 0;
 
 private:
     void addBox (juce::ComboBox& box);

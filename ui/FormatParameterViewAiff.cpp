@@ -11,7 +11,7 @@ FormatParameterViewAiff::FormatParameterViewAiff (double rate, int depth) : Form
     bitDepthBox = makeBitDepthBox (format);
 
     rebuildLayout();
-    setSize (getWidth(), oneRowHeight);
+    setPanelHeight (oneRowHeight);
 }
 
 FormatParameterViewAiff::~FormatParameterViewAiff() = default;

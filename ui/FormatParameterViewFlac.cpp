@@ -16,7 +16,7 @@ FormatParameterViewFlac::FormatParameterViewFlac (double rate, int depth) : Form
                                  [] (const juce::String& entry) { return juce::translate (entry); }});
 
     rebuildLayout();
-    setSize (getWidth(), twoRowHeight);
+    setPanelHeight (twoRowHeight);
 }
 
 FormatParameterViewFlac::~FormatParameterViewFlac() = default;

@@ -18,7 +18,7 @@ FormatParameterViewMP3::FormatParameterViewMP3 (double rate)
                                           { return juce::translate (entry.replace ("Kb/s", "kbps")); }});
 
     rebuildLayout();
-    setSize (getWidth(), twoRowHeight);
+    setPanelHeight (twoRowHeight);
 }
 
 FormatParameterViewMP3::~FormatParameterViewMP3() = default;

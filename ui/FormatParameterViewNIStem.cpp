@@ -12,7 +12,7 @@ FormatParameterViewNIStem::FormatParameterViewNIStem (double rate, int depth)
     bitDepthBox = makeBitDepthBox (format);
 
     rebuildLayout();
-    setSize (getWidth(), oneRowHeight);
+    setPanelHeight (oneRowHeight);
 }
 
 FormatParameterViewNIStem::~FormatParameterViewNIStem() = default;

@@ -17,7 +17,7 @@ FormatParameterViewOgg::FormatParameterViewOgg (double rate) : FormatParameterVi
                                  [] (const juce::String& entry) { return juce::translate (entry); }});
 
     rebuildLayout();
-    setSize (getWidth(), twoRowHeight);
+    setPanelHeight (twoRowHeight);
 }
 
 FormatParameterViewOgg::~FormatParameterViewOgg() = default;

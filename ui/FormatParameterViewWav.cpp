@@ -11,7 +11,7 @@ FormatParameterViewWav::FormatParameterViewWav (double rate, int depth) : Format
     bitDepthBox = makeBitDepthBox (format);
 
     rebuildLayout();
-    setSize (getWidth(), oneRowHeight);
+    setPanelHeight (oneRowHeight);
 }
 
 FormatParameterViewWav::~FormatParameterViewWav() = default;

@@ -147,6 +147,32 @@ TEST_F (ExportViewTest, OpensWithItsTextsNamesAndDefaults)
     view->createComponentSnapshot (view->getLocalBounds());
 }
 
+TEST_F (ExportViewTest, LayoutFillsTheCentredNineTenths)
+{
+    auto view = makeView(); // WAV: 450 by 450, so the layout area is 405 by 405 at (22, 22)
+    ASSERT_EQ (view->getHeight(), 450);
+
+    EXPECT_EQ (view->folderField.getWidth(), 405 - 85);
+    EXPECT_EQ (view->browseButton.getWidth(), 35);
+    EXPECT_EQ (view->mixRow.nameField.getWidth(), 250);
+    EXPECT_EQ (view->stemRows[1]->nameField.getY() - view->stemRows[0]->nameField.getY(), 30);
+    EXPECT_EQ (view->formatBox.getWidth(), 100);
+    EXPECT_EQ (view->cancelButton.getRight(), 22 + 405) << "the buttons sit at the right edge";
+    EXPECT_EQ (view->cancelButton.getX() - view->exportButton.getX(), 120);
+
+    // The rows ask for more than the area holds, so the layout shrinks them; laying out again must
+    // start from the panel's own height, not from what the last layout left it.
+    const auto panelHeight = view->getFormatPanel()->getHeight();
+    for (int i = 0; i < 3; ++i)
+        view->resized();
+    EXPECT_EQ (view->getFormatPanel()->getHeight(), panelHeight);
+
+    chooseFormat (*view, 3);
+    EXPECT_EQ (view->getFormatPanel()->getPanelHeight(), 60);
+    EXPECT_GT (view->getFormatPanel()->getHeight(), panelHeight);
+    EXPECT_EQ (view->cancelButton.getRight(), 22 + 405);
+}
+
 TEST_F (ExportViewTest, LastFormatSettingOutOfRangeReadsAsWav)
 {
     const std::pair<juce::var, const char*> cases[] = {{7, "Wav"}, {-1, "Wav"}, {3, "Mp3"}, {5, "NI Stem"}};
