@@ -3,6 +3,7 @@
 # test build, can set its own value on the cmake command line.
 
 set(KZ_SUPPORT_MAIL "support@kovra-zader.invalid" CACHE STRING "Support mail address for crash reports")
+set(KZ_FEEDBACK_MAIL "feedback@kovra-zader.invalid" CACHE STRING "Address of the Report an issue mail")
 set(KZ_TEST_CA_FILE "" CACHE FILEPATH "Extra CA bundle trusted by the HTTP layer (test builds only)")
 
 # The about box: the maker's texts and the address of libcurl's copyright page.
@@ -30,7 +31,8 @@ set(KZ_AUTH_CLIENT_SECRET "00000000000000000000000000000000000000000000000000000
 # HTTPS stand-ins. The value is not cached: a build without tests never sees it.
 if(KZ_BUILD_TESTS AND NOT KZ_TEST_CA_FILE)
     include("${CMAKE_CURRENT_LIST_DIR}/TestCertificates.cmake")
-    set(KZ_TEST_CA_FILE "${KZ_TEST_CERT_DIR}/ca.pem")
+    set(KZ_FEEDBACK_MAIL "feedback@kovra-zader.invalid" CACHE STRING "Address of the Report an issue mail")
+set(KZ_TEST_CA_FILE "${KZ_TEST_CERT_DIR}/ca.pem")
 endif()
 
 configure_file("${CMAKE_CURRENT_LIST_DIR}/BuildConfig.h.in" "${CMAKE_BINARY_DIR}/generated/BuildConfig.h" @ONLY)
