@@ -1,0 +1,177 @@
+#include "audio/vesp/AbstractFilter.h"
+
+#include <algorithm>
+
+namespace vesp
+{
+
+/** Per-channel working buffers of one frame, made at set-up. */
+struct AbstractFilter::Impl
+{
+    Impl (std::uint8_t channelCount, std::uint32_t fftSize, std::uint32_t hop)
+    {
+        for (std::uint8_t c = 0; c < channelCount; ++c)
+        {
+            timeFrames.emplace_back (fftSize);
+            outputFrames.emplace_back (hop);
+            spectra.emplace_back (fftSize / 2 + 1);
+        }
+
+        for (std::uint8_t c = 0; c < channelCount; ++c)
+        {
+            timeFramePointers.push_back (timeFrames[c].data());
+            outputFramePointers.push_back (outputFrames[c].data());
+            spectrumPointers.push_back (spectra[c].data());
+        }
+    }
+
+    std::vector<AlignedArray<float>> timeFrames;
+    std::vector<AlignedArray<float>> outputFrames;
+    std::vector<AlignedArray<std::complex<float>>> spectra;
+
+    // Built once so that a frame hands its spectra over without allocating.
+    std::vector<float*> timeFramePointers;
+    std::vector<float*> outputFramePointers;
+    std::vector<std::complex<float>*> spectrumPointers;
+};
+
+AbstractFilter::AbstractFilter() = default;
+AbstractFilter::~AbstractFilter() = default;
+
+void AbstractFilter::init (std::uint8_t newChannelCount, std::uint32_t newFftSize, std::uint32_t newOverlap,
+                           std::error_code& status, std::uint8_t newWindowType)
+{
+    fftSize = newFftSize;
+    windowType = newWindowType;
+    overlap = newOverlap;
+    channelCount = newChannelCount;
+
+    impl.reset();
+    buffers.reset();
+    inputRing.reset();
+    outputRing.reset();
+
+    if (newOverlap >= newFftSize)
+    {
+        status = std::make_error_code (std::errc::invalid_argument);
+        return;
+    }
+
+    auto newImpl = std::make_shared<FilterImpl>();
+    newImpl->init (fftSize, overlap, windowType, channelCount, status);
+
+    if (status)
+        return;
+
+    impl = std::move (newImpl);
+    buffers = std::make_shared<Impl> (channelCount, fftSize, fftSize - overlap);
+    createRingBuffers();
+    onSetup();
+}
+
+void AbstractFilter::setBlockSize (std::uint32_t newBlockSize, std::error_code& status)
+{
+    if (newBlockSize == 0 || newBlockSize > maximumBlockSize)
+    {
+        status = std::make_error_code (std::errc::invalid_argument);
+        return;
+    }
+
+    status.clear();
+    blockSize = newBlockSize;
+
+    if (impl == nullptr)
+        return;
+
+    createRingBuffers();
+    onSetup();
+}
+
+std::uint32_t AbstractFilter::getFftSize() const noexcept
+{
+    return impl != nullptr ? impl->getFftSize() : 0;
+}
+
+std::uint32_t AbstractFilter::getLatency() const
+{
+    const auto hop = fftSize - overlap;
+
+    if (blockSize == 0 || hop == 0)
+        return 0;
+
+    return hop % blockSize != 0 ? std::max (fftSize, blockSize) : fftSize - blockSize;
+}
+
+void AbstractFilter::createRingBuffers()
+{
+    // The input ring starts with `overlap` zeros, so the first real sample lies
+    // where every frame that covers it exists and overlap-add restores it fully.
+    // The output ring starts with the zeros that make up the rest of the
+    // latency; with that lead a whole block is always ready when one is read.
+    // Before a block is written the input ring holds less than one frame, and
+    // the output ring never holds more than latency + block + hop - frame.
+    const auto hop = static_cast<std::size_t> (fftSize - overlap);
+    const auto latency = static_cast<std::size_t> (getLatency());
+    const auto inputCapacity = static_cast<std::size_t> (fftSize) + blockSize;
+    const auto outputCapacity = latency + blockSize + hop - fftSize;
+
+    inputRing = std::make_shared<MultichannelOverlapRingBuffer> (
+        channelCount, fftSize, static_cast<std::uint32_t> (hop), inputCapacity);
+    outputRing = std::make_shared<MultichannelRingBuffer> (channelCount, outputCapacity);
+
+    inputRing->writeSilence (overlap);
+    outputRing->writeSilence (latency - overlap);
+}
+
+bool AbstractFilter::isSetUp() const noexcept
+{
+    return impl != nullptr && inputRing != nullptr && outputRing != nullptr;
+}
+
+bool AbstractFilter::processBlock (MultichannelAudioBuffer& block)
+{
+    if (! isSetUp() || block.getChannelCount() != channelCount || block.getFrameCount() != blockSize)
+        return false;
+
+    if (channelCount == 0)
+        return true;
+
+    if (! inputRing->write (block, blockSize))
+    {
+        jassertfalse; // the ring sizes above rule this out
+        return false;
+    }
+
+    const auto bins = static_cast<unsigned int> (fftSize / 2 + 1);
+    const auto hop = fftSize - overlap;
+
+    while (inputRing->readFrame (buffers->timeFramePointers.data(), impl->getAnalysisWindow()))
+    {
+        for (std::uint8_t c = 0; c < channelCount; ++c)
+            impl->analyze (buffers->timeFramePointers[c], buffers->spectrumPointers[c]);
+
+        processSpectrum (buffers->spectrumPointers, bins);
+
+        for (std::uint8_t c = 0; c < channelCount; ++c)
+            impl->synthesize (c, buffers->spectrumPointers[c], buffers->outputFramePointers[c]);
+
+        if (! outputRing->write (buffers->outputFramePointers.data(), hop))
+        {
+            jassertfalse;
+            return false;
+        }
+    }
+
+    if (! outputRing->read (block, blockSize))
+    {
+        jassertfalse;
+        for (std::uint8_t c = 0; c < channelCount; ++c)
+            std::fill_n (block.getChannel (c), blockSize, 0.0f);
+
+        return false;
+    }
+
+    return true;
+}
+
+} // namespace vesp

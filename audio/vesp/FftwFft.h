@@ -1,0 +1,42 @@
+#pragma once
+
+#include "audio/vesp/AlignedArray.h"
+#include "audio/vesp/Fft.h"
+
+#include <juce_core/juce_core.h>
+
+namespace vesp
+{
+
+struct FftwPlans;
+
+/** The real DFT computed by FFTW (single precision).
+
+    Plans are made once per length for the whole process and shared: FFTW's
+    planner is not thread-safe, but executing a plan on new arrays is, so
+    set-up takes a lock and the transforms never do.
+*/
+class FftwFft : public Fft
+{
+public:
+    FftwFft() = default;
+    ~FftwFft() override = default;
+
+    /** Sets the object up for length size; status is 0 on success, an error otherwise. */
+    void init (std::uint32_t size, std::error_code& status);
+
+    std::uint32_t getSize() const noexcept { return size; }
+
+    int forward (const float* input, std::complex<float>* output) override;
+    int inverse (const std::complex<float>* input, float* output) override;
+
+private:
+    std::uint32_t size = 0;
+    const FftwPlans* plans = nullptr;
+    AlignedArray<float> signalScratch;
+    AlignedArray<std::complex<float>> spectrumScratch;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FftwFft)
+};
+
+} // namespace vesp

@@ -1,0 +1,89 @@
+#include "audio/vesp/MultichannelOverlapRingBuffer.h"
+
+#include "audio/vesp/VectorLoop.h"
+
+#include <algorithm>
+#include <juce_core/juce_core.h>
+
+namespace vesp
+{
+
+namespace
+{
+
+KOVRA_VECTOR_LOOP void multiply (float* __restrict out, const float* __restrict a, const float* __restrict b,
+                                 std::size_t count) noexcept
+{
+    for (std::size_t j = 0; j < count; ++j)
+        out[j] = a[j] * b[j];
+}
+
+} // namespace
+
+MultichannelOverlapRingBuffer::MultichannelOverlapRingBuffer (std::uint8_t channels, std::uint32_t size,
+                                                              std::uint32_t hopSize, std::size_t ringCapacity)
+    : channelCount (channels), frameSize (size), hop (hopSize), capacity (ringCapacity),
+      storage (static_cast<std::size_t> (channels) * ringCapacity)
+{
+    // The owner sizes the ring to hold at least one frame, so it is never empty.
+    jassert (capacity >= frameSize && frameSize > 0);
+}
+
+bool MultichannelOverlapRingBuffer::writeSilence (std::size_t count)
+{
+    if (count > capacity - storedCount)
+        return false;
+
+    for (std::uint8_t c = 0; c < channelCount; ++c)
+    {
+        auto* ring = channelStart (c);
+        const auto firstPart = std::min (count, capacity - writePosition);
+        std::fill_n (ring + writePosition, firstPart, 0.0f);
+        std::fill_n (ring, count - firstPart, 0.0f);
+    }
+
+    writePosition = (writePosition + count) % capacity;
+    storedCount += count;
+    return true;
+}
+
+bool MultichannelOverlapRingBuffer::write (const MultichannelAudioBuffer& block, std::size_t count)
+{
+    if (count > capacity - storedCount || block.getChannelCount() < channelCount ||
+        block.getFrameCount() < count)
+        return false;
+
+    for (std::uint8_t c = 0; c < channelCount; ++c)
+    {
+        auto* ring = channelStart (c);
+        const auto* source = block.getChannel (c);
+        const auto firstPart = std::min (count, capacity - writePosition);
+        std::copy_n (source, firstPart, ring + writePosition);
+        std::copy_n (source + firstPart, count - firstPart, ring);
+    }
+
+    writePosition = (writePosition + count) % capacity;
+    storedCount += count;
+    return true;
+}
+
+bool MultichannelOverlapRingBuffer::readFrame (float* const* frames, const float* window)
+{
+    if (! hasFrame())
+        return false;
+
+    // Windowing on the way out saves a second pass over every frame.
+    for (std::uint8_t c = 0; c < channelCount; ++c)
+    {
+        const auto* ring = channelStart (c);
+        const auto firstPart = std::min<std::size_t> (frameSize, capacity - readPosition);
+        multiply (frames[c], ring + readPosition, window, firstPart);
+        multiply (frames[c] + firstPart, ring, window + firstPart, frameSize - firstPart);
+    }
+
+    readPosition = (readPosition + hop) % capacity;
+    storedCount -= hop;
+    return true;
+}
+
+} // namespace vesp

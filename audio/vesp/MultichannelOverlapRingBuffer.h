@@ -1,0 +1,48 @@
+#pragma once
+
+#include "audio/vesp/AlignedArray.h"
+#include "audio/vesp/MultichannelAudioBuffer.h"
+
+namespace vesp
+{
+
+/** Collects incoming samples of every channel and yields overlapping frames.
+
+    Frames of frameSize samples are read hop samples apart. All channels move in
+    step, so one set of positions serves them all.
+*/
+class MultichannelOverlapRingBuffer
+{
+public:
+    MultichannelOverlapRingBuffer (std::uint8_t channelCount, std::uint32_t frameSize, std::uint32_t hop,
+                                   std::size_t capacity);
+
+    /** Appends count zeros to every channel; false when they do not fit. */
+    bool writeSilence (std::size_t count);
+
+    /** Appends the first count samples of every block channel; false when they do not fit. */
+    bool write (const MultichannelAudioBuffer& block, std::size_t count);
+
+    /** True when every channel holds at least one whole frame. */
+    bool hasFrame() const noexcept { return storedCount >= frameSize; }
+
+    /** Copies the oldest frame of every channel, multiplied by window, into
+        frames[channel], then drops hop samples. */
+    bool readFrame (float* const* frames, const float* window);
+
+    std::size_t getStoredCount() const noexcept { return storedCount; }
+
+private:
+    float* channelStart (std::uint8_t channel) noexcept { return storage.data() + channel * capacity; }
+
+    std::uint8_t channelCount;
+    std::uint32_t frameSize;
+    std::uint32_t hop;
+    std::size_t capacity;
+    std::size_t writePosition = 0;
+    std::size_t readPosition = 0;
+    std::size_t storedCount = 0;
+    AlignedArray<float> storage;
+};
+
+} // namespace vesp

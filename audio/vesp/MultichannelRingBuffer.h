@@ -1,0 +1,42 @@
+#pragma once
+
+#include "audio/vesp/AlignedArray.h"
+#include "audio/vesp/MultichannelAudioBuffer.h"
+
+namespace vesp
+{
+
+/** Collects the filter's synthesised samples until a whole block can be given back.
+
+    All channels move in step, so one set of positions serves them all. Writes
+    that do not fit are refused rather than overwriting samples not yet read.
+*/
+class MultichannelRingBuffer
+{
+public:
+    MultichannelRingBuffer (std::uint8_t channelCount, std::size_t capacity);
+
+    /** Appends count zeros to every channel; false when they do not fit. */
+    bool writeSilence (std::size_t count);
+
+    /** Appends count samples of sources[channel] to every channel; false when they do not fit. */
+    bool write (const float* const* sources, std::size_t count);
+
+    /** Moves the oldest count samples of every channel into the block; false when fewer are held. */
+    bool read (MultichannelAudioBuffer& block, std::size_t count);
+
+    std::size_t getStoredCount() const noexcept { return storedCount; }
+    std::size_t getCapacity() const noexcept { return capacity; }
+
+private:
+    float* channelStart (std::uint8_t channel) noexcept { return storage.data() + channel * capacity; }
+
+    std::uint8_t channelCount;
+    std::size_t capacity;
+    std::size_t writePosition = 0;
+    std::size_t readPosition = 0;
+    std::size_t storedCount = 0;
+    AlignedArray<float> storage;
+};
+
+} // namespace vesp

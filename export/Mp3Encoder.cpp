@@ -1,0 +1,218 @@
+#include "export/Mp3Encoder.h"
+
+#include "export/FFmpegHandles.h"
+#include "foundation/exceptions/Exceptions.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace model
+{
+
+namespace
+{
+constexpr int variableRateCeiling = 320000;
+constexpr int defaultVbrQuality = 4;
+
+[[noreturn]] void fail (const juce::String& message)
+{
+    throw exception::ExportMP3Codec (message);
+}
+
+struct FileCloser
+{
+    void operator() (std::FILE* file) const noexcept { std::fclose (file); }
+};
+
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+/** One encoder run: the opened context, its frame and packet, and the output file. */
+class EncoderRun
+{
+public:
+    EncoderRun (double sampleRate, int numChannels, const Mp3Encoder::Settings& settings)
+    {
+        encoder = avcodec_find_encoder (AV_CODEC_ID_MP3);
+
+        if (encoder == nullptr)
+            fail ("MP3 codec not found");
+
+        context.reset (avcodec_alloc_context3 (encoder));
+
+        if (context == nullptr)
+            fail ("MP3 codec context could not be allocated");
+
+        // The encoder lists a packed integer format first; the rendered audio is planar float.
+        context->sample_fmt = AV_SAMPLE_FMT_FLTP;
+        context->bit_rate = settings.bitRate;
+        context->sample_rate = (int)sampleRate;
+
+        if (numChannels == 1 || numChannels == 2)
+            av_channel_layout_default (&context->ch_layout, numChannels);
+        else
+            context->ch_layout = AVChannelLayout{AV_CHANNEL_ORDER_UNSPEC, numChannels, {}, nullptr};
+
+        ffmpeg::Dictionary options;
+
+        if (settings.isVariableRate())
+        {
+            // The encoder reads its VBR quality from global_quality in lambda units, and only
+            // runs variable-rate when the qscale flag is set; otherwise it stays at bit_rate.
+            options.set ("flags", "+qscale");
+            options.set ("global_quality", juce::String (settings.vbrQuality * FF_QP2LAMBDA).toRawUTF8());
+        }
+
+        if (avcodec_open2 (context.get(), encoder, options.get()) < 0)
+            fail ("MP3 codec context could not open codec");
+    }
+
+    void open (const juce::File& target, const juce::File& temporary)
+    {
+        // "x": the temporary name is random, but never take over a file that is already there.
+        targetPath = target.getFullPathName();
+        output.reset (std::fopen (temporary.getFullPathName().toRawUTF8(), "wbx"));
+
+        if (output == nullptr)
+            fail ("MP3 codec context could not open " + target.getFullPathName());
+
+        packet.reset (av_packet_alloc());
+
+        if (packet == nullptr)
+            fail ("MP3 codec context could not allocate the packet");
+
+        frame.reset (av_frame_alloc());
+
+        if (frame == nullptr)
+            fail ("MP3 codec context could not allocate audio frame");
+
+        frame->nb_samples = getFrameSize();
+        frame->format = context->sample_fmt;
+
+        if (av_channel_layout_copy (&frame->ch_layout, &context->ch_layout) < 0 ||
+            av_frame_get_buffer (frame.get(), 0) < 0)
+            fail ("MP3 codec context could not allocate audio data buffers");
+    }
+
+    void encode (const juce::AudioBuffer<float>& buffer, int numChannels)
+    {
+        const auto frameSize = getFrameSize();
+        const auto total = buffer.getNumSamples();
+        const bool takesShortLastFrame = (encoder->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
+
+        for (int start = 0; start < total; start += frameSize)
+        {
+            if (av_frame_make_writable (frame.get()) < 0)
+                fail ("MP3 codec context could not make the audio frame writable");
+
+            const auto count = juce::jmin (frameSize, total - start);
+            frame->nb_samples = takesShortLastFrame ? count : frameSize;
+            frame->pts = start;
+
+            for (int channel = 0; channel < numChannels; ++channel)
+                fillPlane (reinterpret_cast<float*> (frame->data[channel]), buffer, channel, start, count);
+
+            encodeFrame (frame.get());
+        }
+
+        encodeFrame (nullptr);
+    }
+
+    /** Closes the file; a failed flush (a full disk) is a failure, not a short file. */
+    void close()
+    {
+        const bool flushed = std::fflush (output.get()) == 0 && ::fsync (fileno (output.get())) == 0;
+
+        if (std::fclose (output.release()) != 0 || ! flushed)
+            failToWrite();
+    }
+
+    [[noreturn]] void failToWrite() const { fail ("MP3 file could not be written: " + targetPath); }
+
+private:
+    int getFrameSize() const noexcept { return context->frame_size > 0 ? context->frame_size : 1152; }
+
+    void fillPlane (float* plane, const juce::AudioBuffer<float>& buffer, int channel, int start,
+                    int count) const
+    {
+        if (channel < buffer.getNumChannels())
+            std::copy_n (buffer.getReadPointer (channel, start), count, plane);
+        else
+            std::fill_n (plane, count, 0.0f);
+
+        std::fill (plane + count, plane + frame->nb_samples, 0.0f);
+    }
+
+    /** Sends one frame, or the end of the stream, and writes every packet the encoder returns. */
+    void encodeFrame (const AVFrame* frameToSend)
+    {
+        if (avcodec_send_frame (context.get(), frameToSend) < 0)
+            fail ("Error sending the frame to the encoder");
+
+        for (;;)
+        {
+            const auto result = avcodec_receive_packet (context.get(), packet.get());
+
+            if (result == AVERROR (EAGAIN) || result == AVERROR_EOF)
+                return;
+
+            if (result < 0)
+                fail ("Error encoding audio frame");
+
+            const auto size = (size_t)packet->size;
+            const auto written = std::fwrite (packet->data, 1, size, output.get());
+            av_packet_unref (packet.get());
+
+            if (written != size)
+                failToWrite();
+        }
+    }
+
+    const AVCodec* encoder = nullptr;
+    ffmpeg::CodecContextPtr context;
+    ffmpeg::PacketPtr packet;
+    ffmpeg::FramePtr frame;
+    FilePtr output;
+    juce::String targetPath;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EncoderRun)
+};
+
+} // namespace
+
+juce::String Mp3Encoder::getQualityOptionText (int qualityIndex)
+{
+    // Only the option texts are used; the external encoder program is never run.
+    juce::LAMEEncoderAudioFormat lame{juce::File()};
+    return lame.getQualityOptions()[qualityIndex];
+}
+
+Mp3Encoder::Settings Mp3Encoder::getSettings (int qualityIndex)
+{
+    const auto text = getQualityOptionText (qualityIndex);
+
+    if (text.contains ("VBR"))
+        return {variableRateCeiling, text.retainCharacters ("0123456789").getIntValue()};
+
+    if (const auto kilobits = text.getIntValue(); kilobits != 0)
+        return {kilobits * 1000, -1};
+
+    return {variableRateCeiling, defaultVbrQuality};
+}
+
+void Mp3Encoder::writeFile (const juce::AudioBuffer<float>& buffer, const juce::File& file, double sampleRate,
+                            int numChannels, int qualityIndex)
+{
+    EncoderRun run (sampleRate, numChannels, getSettings (qualityIndex));
+
+    juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
+    run.open (file, temporary.getFile());
+    run.encode (buffer, numChannels);
+    run.close();
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        fail ("MP3 file could not be written: " + file.getFullPathName());
+}
+
+} // namespace model

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+namespace model
+{
+
+/** Encodes one rendered buffer into an MP3 file through FFmpeg's MP3 encoder.
+
+    The quality index is an index into the quality options of the framework's
+    LAME format: the VBR qualities 0 to 9 first, then the constant bit rates.
+    The file is written beside its target under a temporary name and moved into
+    place only when every byte was written, so a failed export never leaves a
+    truncated file nor destroys the one that was there. Every failure raises
+    exception::ExportMP3Codec.
+*/
+class Mp3Encoder
+{
+public:
+    /** What a quality option asks of the encoder. */
+    struct Settings
+    {
+        int bitRate = 0;     ///< bits per second; the ceiling when the rate is variable
+        int vbrQuality = -1; ///< 0 (best) to 9 (smallest), or -1 for a constant rate
+
+        bool isVariableRate() const noexcept { return vbrQuality >= 0; }
+    };
+
+    /** The option text of a quality index; empty outside the list. */
+    static juce::String getQualityOptionText (int qualityIndex);
+
+    /** The encoder settings for a quality index; an unknown index gives VBR quality 4. */
+    static Settings getSettings (int qualityIndex);
+
+    /** Encodes numChannels channels of the whole buffer, already at sampleRate, into file. */
+    static void writeFile (const juce::AudioBuffer<float>& buffer, const juce::File& file, double sampleRate,
+                           int numChannels, int qualityIndex);
+};
+
+} // namespace model

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+#include <juce_events/juce_events.h>
+
+namespace platform
+{
+
+/** Turns SIGINT and SIGTERM into a quit request on the message thread.
+
+    The signal handler only writes one byte to a pipe; the message loop watches
+    the pipe and calls onQuitRequested there, so the usual quit path (questions
+    about unsaved projects, orderly shutdown) runs instead of an abrupt exit.
+    The previous handlers come back when the object is deleted. Only one may
+    exist at a time.
+*/
+class QuitSignalHandler final
+{
+public:
+    explicit QuitSignalHandler (std::function<void()> onQuitRequested);
+    ~QuitSignalHandler();
+
+    /** Asks the running application to quit, as the system's quit request does. */
+    static void requestApplicationQuit();
+
+private:
+    void handleReadable();
+
+    std::function<void()> onQuitRequested;
+    int pipeEnds[2] = {-1, -1};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuitSignalHandler)
+};
+
+} // namespace platform

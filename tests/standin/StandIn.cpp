@@ -1,0 +1,117 @@
+#include "standin/StandIn.h"
+
+namespace test_support
+{
+
+StandIn::StandIn (Certificate certificate)
+{
+    folder = folderName.getFile();
+    folder.createDirectory();
+
+    const auto certificates = getCertificateFolder();
+    const auto name = juce::String (certificate == Certificate::trusted ? "server" : "untrusted");
+    const auto portFile = folder.getChildFile ("port");
+
+    setRoutes ("[]");
+
+    // Debian's interpreter, started directly: a wrapper script in between would
+    // be what kill() ends, leaving the server to run out its lifetime.
+    const juce::File systemPython ("/usr/bin/python3");
+    const juce::StringArray arguments{systemPython.existsAsFile() ? systemPython.getFullPathName()
+                                                                  : "python3",
+                                      juce::String (KZ_TEST_SOURCE_DIR) + "/standin/standin.py",
+                                      "--cert",
+                                      certificates.getChildFile (name + ".pem").getFullPathName(),
+                                      "--key",
+                                      certificates.getChildFile (name + ".key").getFullPathName(),
+                                      "--port-file",
+                                      portFile.getFullPathName(),
+                                      "--log",
+                                      folder.getChildFile ("requests.log").getFullPathName(),
+                                      "--script",
+                                      folder.getChildFile ("script.json").getFullPathName(),
+                                      "--lifetime",
+                                      "120"};
+
+    if (! process.start (arguments, 0))
+    {
+        startError = "python3 could not be started";
+        return;
+    }
+
+    const auto end = juce::Time::getMillisecondCounter() + 15000;
+
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        if (portFile.existsAsFile())
+        {
+            port = portFile.loadFileAsString().trim().getIntValue();
+            return;
+        }
+
+        if (! process.isRunning())
+            break;
+
+        juce::Thread::sleep (5);
+    }
+
+    startError = "the stand-in did not start";
+}
+
+StandIn::~StandIn()
+{
+    process.kill();
+    folder.deleteRecursively();
+}
+
+juce::String StandIn::getBaseUrl() const
+{
+    return "https://127.0.0.1:" + juce::String (port);
+}
+
+void StandIn::setRoutes (const juce::String& routesJson)
+{
+    // Written beside and renamed into place: the stand-in never reads half a script.
+    const auto script = folder.getChildFile ("script.json");
+    const auto part = folder.getChildFile ("script." + juce::String (++scriptVersion) + ".part");
+    part.replaceWithText ("{\"routes\": " + routesJson + "}");
+    part.moveFileTo (script);
+}
+
+void StandIn::setReply (const juce::String& method, const juce::String& path, const juce::String& replyJson)
+{
+    setRoutes ("[{\"method\": " + juce::JSON::toString (method) +
+               ", \"path\": " + juce::JSON::toString (path) + ", \"replies\": [" + replyJson + "]}]");
+}
+
+juce::Array<juce::var> StandIn::getRequests() const
+{
+    juce::Array<juce::var> requests;
+    juce::StringArray lines;
+    lines.addLines (folder.getChildFile ("requests.log").loadFileAsString());
+
+    for (const auto& line : lines)
+        if (line.isNotEmpty())
+            requests.add (juce::JSON::parse (line));
+
+    return requests;
+}
+
+int StandIn::findClosedPort()
+{
+    juce::StreamingSocket socket;
+
+    if (! socket.createListener (0, "127.0.0.1"))
+        return 1;
+
+    const auto port = socket.getBoundPort();
+    socket.close();
+    return port;
+}
+
+juce::File StandIn::getCertificateFolder()
+{
+    return juce::File (KZ_TEST_BINARY_DIR).getChildFile ("standin-certs");
+}
+
+} // namespace test_support
