@@ -138,8 +138,8 @@ private:
     std::atomic<int> numChannels{0};
     std::atomic<juce::int64> totalLength{-1};
     std::atomic<double> sourceSampleRate{0.0};
-    int blockSize = 0;
-    int latency = 0;
+    std::atomic<int> blockSize{0};
+    std::atomic<int> latency{0};
     bool prepared = false;
     bool needsPriming = false;
     std::atomic<double> loopStartSeconds{-1.0};

@@ -433,7 +433,7 @@ void TransportPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     // The loop buffer holds one prepared block; a longer device block is played in pieces.
     for (int done = 0; done < info.numSamples;)
     {
-        const auto piece = juce::jmin (blockSize, info.numSamples - done);
+        const auto piece = juce::jmin (blockSize.load(), info.numSamples - done);
         renderPiece (buffer, info.startSample + done, piece);
         done += piece;
     }

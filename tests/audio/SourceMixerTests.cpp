@@ -63,27 +63,37 @@ TEST (SourceMixer, WithoutSourcesNothingIsLoadedAndBlocksStayUntouched)
 TEST (SourceMixer, FirstBlockAfterPreparingAndAfterEverySeekIsTheAudioOfThePosition)
 {
     // Block sizes below, at and above the de-bleed filter's hop and size, dividing its
-    // latency or not.
-    for (int blockSize : {512, 1024, 256, 100, 441, 480, 3000})
+    // latency or not; the original alone, and stems whose de-bleed masks halve each.
+    for (bool withStems : {false, true})
     {
-        SCOPED_TRACE (blockSize);
-        TestProject project;
-        model::SourceMixer mixer;
-        mixer.setSources (project.getSources());
-        EXPECT_EQ (mixer.getTotalLength(), 441000);
-        mixer.prepareToPlay (blockSize, rate);
-
-        EXPECT_LT (worstOfBothChannels (pull (mixer, blockSize), 0), tolerance);
-        EXPECT_LT (worstOfBothChannels (pull (mixer, blockSize), blockSize), tolerance);
-
-        for (juce::int64 target : {200000, 100, 300001, 299000})
+        for (int blockSize : {512, 1024, 256, 100, 441, 480, 3000})
         {
-            SCOPED_TRACE (target);
-            mixer.setNextReadPosition (target);
-            EXPECT_EQ (mixer.getNextReadPosition(), target);
-            EXPECT_LT (worstOfBothChannels (pull (mixer, blockSize), target), tolerance);
-            EXPECT_LT (worstOfBothChannels (pull (mixer, blockSize), target + blockSize), tolerance);
-            EXPECT_EQ (mixer.getNextReadPosition(), target + 2 * blockSize);
+            SCOPED_TRACE (juce::String (blockSize) + (withStems ? " stems" : ""));
+            TestProject project (withStems ? twoOfThreeStems() : std::vector<StemSettings>{});
+            model::SourceMixer mixer;
+            mixer.setSources (project.getSources());
+            EXPECT_EQ (mixer.getTotalLength(), 441000);
+            mixer.prepareToPlay (blockSize, rate);
+
+            // Stems fade in over their first block.
+            const auto first = pull (mixer, blockSize);
+
+            if (! withStems)
+            {
+                EXPECT_LT (worstOfBothChannels (first, 0), tolerance);
+            }
+
+            EXPECT_LT (worstOfBothChannels (pull (mixer, blockSize), blockSize), tolerance);
+
+            for (juce::int64 target : {200000, 100, 300001, 299000})
+            {
+                SCOPED_TRACE (target);
+                mixer.setNextReadPosition (target);
+                EXPECT_EQ (mixer.getNextReadPosition(), target);
+                EXPECT_LT (worstOfBothChannels (pull (mixer, blockSize), target), tolerance);
+                EXPECT_LT (worstOfBothChannels (pull (mixer, blockSize), target + blockSize), tolerance);
+                EXPECT_EQ (mixer.getNextReadPosition(), target + 2 * blockSize);
+            }
         }
     }
 }
