@@ -1,3 +1,5 @@
+#include "ui/LookAndFeelKovraStems.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace
@@ -13,10 +15,15 @@ public:
 
     void initialise (const juce::String&) override
     {
+        juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
         window = std::make_unique<Window>();
     }
 
-    void shutdown() override { window.reset(); }
+    void shutdown() override
+    {
+        window.reset();
+        juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    }
 
 private:
     struct Window final : public juce::DocumentWindow
@@ -31,6 +38,7 @@ private:
         void closeButtonPressed() override { juce::JUCEApplication::getInstance()->systemRequestedQuit(); }
     };
 
+    UI::LookAndFeelKovraStems lookAndFeel;
     std::unique_ptr<Window> window;
 };
 

@@ -1,29 +1,22 @@
 #pragma once
 
+#include "foundation/tree/KovraValueTree.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>
 #include <vector>
 
-#include "foundation/tree/KovraValueTree.h"
-
 namespace model
 {
 
-/** What a project hands to the audio engine so that it can play the project.
-
-    The readers belong to the project's track objects; the engine holds them
-    only weakly, so a project that has released a reader makes the next attempt
-    to load it fail instead of reading freed memory.
-*/
+/** What a project hands to the audio engine: the original track's sample rate,
+    the project's handle, and the readers of the original track and of the
+    selected separation's stems, in that order. The track objects own the
+    readers; a reader they have released cannot be locked again. */
 struct ProjectSources
 {
-    /** Sample rate of the original track's reader. */
     float sampleRate = 0.0f;
-
-    /** The project's handle (prefix "<index>_" on the project node). */
     KovraValueTree project{juce::ValueTree()};
-
-    /** The original track's reader first, then the stems of the selected separation in stem order. */
     std::vector<std::weak_ptr<juce::AudioFormatReader>> readers;
 };
 

@@ -9,6 +9,7 @@ int main (int argc, char** argv)
 
     // Settings, error logs and keys all follow HOME: give every run its own.
     test_support::useTemporaryHome();
+    test_support::installNonFatalXErrorHandler();
 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto result = RUN_ALL_TESTS();

@@ -69,4 +69,11 @@ inline const juce::Identifier bypass{"bypass"};
 inline const juce::Identifier gain{"gain"};
 inline const juce::Identifier strength{"strength"};
 
+// Project file elements and attributes of the track nodes ("activated", "type",
+// "gain", "solo", "mute", "strength" and "bypass" share the names above)
+inline const juce::Identifier sourceElement{"source"};
+inline const juce::Identifier algorithmElement{"algorithm"};
+inline const juce::Identifier trackElement{"track"};
+inline const juce::Identifier fileName{"file_name"};
+
 } // namespace ids

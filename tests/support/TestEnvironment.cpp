@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <juce_events/juce_events.h>
 
 namespace juce
@@ -35,6 +36,17 @@ void useTemporaryHome()
     }
 }
 
+void installNonFatalXErrorHandler()
+{
+    // Loaded by name, as the framework does, so the tests need no X11 link.
+    using ErrorHandler = int (*) (void*, void*);
+    using SetErrorHandler = ErrorHandler (*) (ErrorHandler);
+
+    if (auto* x11 = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL))
+        if (auto set = reinterpret_cast<SetErrorHandler> (::dlsym (x11, "XSetErrorHandler")))
+            set ([] (void*, void*) { return 0; });
+}
+
 juce::File getTemporaryHome()
 {
     return homeFolder();
@@ -42,7 +54,7 @@ juce::File getTemporaryHome()
 
 bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
 
     while (! done())
     {

@@ -9,6 +9,11 @@ namespace test_support
 /** Points HOME (and the XDG folders) at a fresh folder that is removed at exit. */
 void useTemporaryHome();
 
+/** Makes X protocol errors non-fatal; Xlib's own handler ends the process, and
+    the framework installs its handler only for a real application. Call before
+    the first window is made. */
+void installNonFatalXErrorHandler();
+
 /** The temporary home of this run. */
 juce::File getTemporaryHome();
 

@@ -1,0 +1,101 @@
+#include "ui/LookAndFeelKovraStems.h"
+
+#include "foundation/fonts/ApplicationFonts.h"
+
+namespace UI
+{
+
+namespace
+{
+struct ColourSetting
+{
+    int colourId;
+    juce::uint32 argb;
+};
+
+constexpr ColourSetting colourScheme[] = {
+    {juce::PopupMenu::backgroundColourId, 0xff333748},
+    {juce::PopupMenu::highlightedBackgroundColourId, 0xff22252d},
+    {juce::ResizableWindow::backgroundColourId, 0xff22252d},
+    {juce::ListBox::backgroundColourId, 0xff22252d},
+    {juce::ListBox::textColourId, 0xffededed},
+    {juce::ListBox::outlineColourId, 0xff969aaa},
+    {juce::ComboBox::backgroundColourId, 0xff22252d},
+    {juce::ComboBox::textColourId, 0xffededed},
+    {juce::ComboBox::outlineColourId, 0xff969aaa},
+};
+
+constexpr float maxControlFontHeight = 14.0f;
+
+bool isDisabledHere (const juce::Component& component)
+{
+    const auto* parent = component.getParentComponent();
+    return ! component.isEnabled() || (parent != nullptr && ! parent->isEnabled());
+}
+
+juce::Font applicationFontOfHeight (float height)
+{
+    // Going through a font first applies the framework's height limits.
+    return getApplicationFont().withHeight (juce::Font (height).getHeight());
+}
+} // namespace
+
+LookAndFeelKovraStems::LookAndFeelKovraStems()
+{
+    for (const auto& setting : colourScheme)
+        setColour (setting.colourId, juce::Colour (setting.argb));
+}
+
+juce::Font LookAndFeelKovraStems::getTextButtonFont (juce::TextButton&, int buttonHeight)
+{
+    return applicationFontOfHeight (juce::jmin (maxControlFontHeight, (float)buttonHeight * 0.6f));
+}
+
+void LookAndFeelKovraStems::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
+{
+    const auto font = getTextButtonFont (button, button.getHeight());
+    auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
+                                                             : juce::TextButton::textColourOffId);
+
+    if (isDisabledHere (button))
+        colour = colour.withMultipliedAlpha (0.5f);
+
+    juce::AttributedString attributed;
+    attributed.append (button.getButtonText(), font, colour);
+    attributed.setJustification (juce::Justification::centred);
+    attributed.setWordWrap (juce::AttributedString::none);
+
+    juce::TextLayout layout;
+    layout.createLayout (attributed, (float)button.getWidth());
+    layout.draw (g, button.getLocalBounds().toFloat());
+}
+
+juce::Font LookAndFeelKovraStems::getComboBoxFont (juce::ComboBox& box)
+{
+    return applicationFontOfHeight (juce::jmin (maxControlFontHeight, (float)box.getHeight() * 0.85f));
+}
+
+void LookAndFeelKovraStems::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    g.fillAll (label.findColour (juce::Label::backgroundColourId));
+
+    const auto alpha = isDisabledHere (label) ? 0.5f : 1.0f;
+
+    if (! label.isBeingEdited())
+    {
+        juce::AttributedString attributed;
+        attributed.append (label.getText(), label.getFont(),
+                           label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
+        attributed.setJustification (label.getJustificationType());
+        attributed.setWordWrap (juce::AttributedString::byWord);
+
+        juce::TextLayout layout;
+        layout.createLayout (attributed, (float)label.getWidth(), (float)label.getHeight() + 1.0f);
+        layout.draw (g, getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat());
+    }
+
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (label.getLocalBounds());
+}
+
+} // namespace UI

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "ui/LookAndFeelMenu.h"
+
+namespace UI
+{
+
+/** The application look-and-feel: the program's colour scheme, and button,
+    combo box and label text in the application font. */
+class LookAndFeelKovraStems : public LookAndFeelMenu
+{
+public:
+    LookAndFeelKovraStems();
+
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+    void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeelKovraStems)
+};
+
+} // namespace UI
