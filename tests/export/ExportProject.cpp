@@ -31,7 +31,6 @@ ExportProject::ExportProject (int stems, int channels, int lengthInSamples,
                               const juce::StringPairArray& originalMetadata)
     : numStems (stems), length (lengthInSamples)
 {
-    settings::setUpStorage (*settingsHolder);
     resources = scratch / "Resources";
     output = scratch / "Exports";
     resources.getChildFile ("0").createDirectory();

@@ -36,7 +36,14 @@ struct ExportProject
     /** Default export vectors: every stem chosen and in the mix, files "<name>_stem<i><ext>". */
     std::vector<juce::File> stemFilesFor (const juce::String& extension) const;
 
-    settings::SharedSettings settingsHolder;
+    /** The settings file as the shell sets it up, before the player reads it. */
+    struct Settings
+    {
+        Settings() { settings::setUpStorage (*holder); }
+        settings::SharedSettings holder;
+    };
+
+    Settings settingsFile;
     juce::SharedResourcePointer<juce::ApplicationCommandManager> commandManager;
     ScratchFolder scratch;
     juce::File resources;

@@ -6,8 +6,10 @@
 
 #include "export/ExportFormats.h"
 #include "export/ExportProject.h"
+#include "export/NiStemTool.h"
 #include "export/SourceMixerExporter.h"
 #include "foundation/exceptions/Exceptions.h"
+#include "foundation/session/PrivateTempFolder.h"
 #include "foundation/tree/Identifiers.h"
 
 using export_test::ExportProject;
@@ -339,4 +341,133 @@ TEST (SourceMixerExporter, OnlyMonoAndStereoSourcesAreExported)
     }
 
     EXPECT_EQ (project.output.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+}
+
+namespace
+{
+struct FormatCase
+{
+    int format;
+    int qualityIndex;
+    double sampleRate;
+    const char* codec;
+    enum
+    {
+        decodedExactly,
+        declaredExactly, // ffmpeg's Vorbis decoder drops a few samples: the stream's own length counts
+        atLeast          // MP3 adds the encoder's delay and pads the last frame, but loses nothing
+    } length;
+};
+
+void PrintTo (const FormatCase& c, std::ostream* out)
+{
+    *out << c.codec << " at " << c.sampleRate << " Hz, quality " << c.qualityIndex;
+}
+
+std::string formatCaseName (const ::testing::TestParamInfo<FormatCase>& info)
+{
+    return std::string (info.param.codec) + "_" + std::to_string ((int)info.param.sampleRate) + "_q" +
+           std::to_string (info.param.qualityIndex);
+}
+
+class SourceMixerExporterFormat : public ::testing::TestWithParam<FormatCase>
+{
+};
+} // namespace
+
+TEST_P (SourceMixerExporterFormat, WritesItsCodecChannelsRateAndLength)
+{
+    const auto& c = GetParam();
+    ExportProject project (2);
+    ExportCall call (project, c.format);
+    call.stemSelected = {true, false};
+    call.qualityIndex = c.qualityIndex;
+    call.sampleRate = c.sampleRate;
+    ASSERT_EQ (call.run (project), Outcome::written);
+
+    const auto expectedLength = (int)(project.length / (ExportProject::rate / c.sampleRate));
+
+    for (const auto& file : {call.mix.file, call.stemFiles[0]})
+    {
+        const auto stream = export_test::probe (file)["streams"][0];
+        EXPECT_EQ (stream["codec_name"].toString(), c.codec) << file.getFileName();
+        EXPECT_EQ ((int)stream["channels"], 2) << file.getFileName();
+        EXPECT_EQ (stream["sample_rate"].toString().getIntValue(), (int)c.sampleRate) << file.getFileName();
+
+        const auto decoded = (int)export_test::decodeWithFfmpeg (file, project.scratch.get()).size() / 2;
+
+        if (c.length == FormatCase::decodedExactly)
+            EXPECT_EQ (decoded, expectedLength) << file.getFileName();
+        else if (c.length == FormatCase::declaredExactly)
+            EXPECT_EQ (stream["duration_ts"].toString().getIntValue(), expectedLength) << file.getFileName();
+        else
+            EXPECT_TRUE (decoded >= expectedLength && decoded < expectedLength + 3 * 1152)
+                << file.getFileName() << " " << decoded;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Formats, SourceMixerExporterFormat,
+    ::testing::Values (FormatCase{model::wavFormat, 0, 44100.0, "pcm_s24le", FormatCase::decodedExactly},
+                       FormatCase{model::aiffFormat, 0, 48000.0, "pcm_s24be", FormatCase::decodedExactly},
+                       FormatCase{model::flacFormat, 5, 44100.0, "flac", FormatCase::decodedExactly},
+                       FormatCase{model::oggFormat, 5, 44100.0, "vorbis", FormatCase::declaredExactly},
+                       FormatCase{model::mp3Format, 23, 44100.0, "mp3", FormatCase::atLeast},
+                       FormatCase{model::mp3Format, 2, 48000.0, "mp3", FormatCase::atLeast}),
+    formatCaseName);
+
+TEST (SourceMixerExporter, NiStemOfTwoStemsIsAssembledAndLeavesOnlyTheStemFile)
+{
+    ExportProject project (2);
+    ExportCall call (project, model::niStemFormat);
+    call.stemSelected = {false, false};
+    call.stemActive = {false, true};
+    ASSERT_EQ (call.run (project), Outcome::written);
+
+    // The tool got the two stems and the silent part twice; all of them are gone again.
+    ASSERT_EQ (call.stemFiles.size(), 4u);
+    EXPECT_EQ (call.stemFiles[0].getFileName(), "song_stem0.temp.wav");
+    EXPECT_EQ (call.stemFiles[1].getFileName(), "song_stem1.temp.wav");
+    EXPECT_EQ (call.stemFiles[2].getFileName(), "empty.temp.wav");
+    EXPECT_EQ (call.stemFiles[3], call.stemFiles[2]);
+    EXPECT_EQ (call.stemSelected, (std::vector<bool>{true, true}));
+    EXPECT_EQ (call.stemActive, (std::vector<bool>{true, true}));
+    EXPECT_EQ (project.output.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+    EXPECT_TRUE (call.mix.file.existsAsFile());
+    EXPECT_EQ (
+        session::getPrivateTempFolder().findChildFiles (juce::File::findFiles, false, "temp_*.json").size(),
+        0);
+
+    const auto streams = export_test::probe (call.mix.file)["streams"];
+    ASSERT_EQ (streams.size(), 5);
+
+    for (int i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ (streams[i]["codec_name"].toString(), "aac");
+        EXPECT_EQ ((int)streams[i]["disposition"]["default"], i == 0 ? 1 : 0);
+    }
+
+    const auto stemBox = export_test::findMp4Box (call.mix.file, {"moov", "udta", "stem"});
+    EXPECT_EQ (stemBox.toString(), model::NiStemTool::getMetadataText());
+}
+
+TEST (SourceMixerExporter, NiStemWithoutTheToolRaisesItsPathAndKeepsTheParts)
+{
+    ExportProject project (4);
+    ExportCall call (project, model::niStemFormat);
+    call.toolFile = (project.scratch / "ni-stem").getChildFile ("ni-stem");
+
+    try
+    {
+        call.run (project);
+        FAIL() << "nothing raised";
+    }
+    catch (const exception::ExportNistemAppMissing& failure)
+    {
+        EXPECT_EQ (juce::String (failure.what()), call.toolFile.getFullPathName());
+    }
+
+    EXPECT_FALSE (call.mix.file.exists());
+    EXPECT_TRUE (project.output.getChildFile ("song_mix.temp.wav").existsAsFile());
+    EXPECT_EQ (ExportProject::readAll (call.stemFiles[3]).getNumSamples(), project.length);
 }
