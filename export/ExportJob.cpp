@@ -304,14 +304,23 @@ bool ExportJob::prepare (const ExportRequest& request, Preparation& preparation)
     }
     catch (const std::exception& failure)
     {
-        reportFailure (failure, preparation.parameters);
-        analytics::logEvent (analytics_events::exportFailed, preparation.parameters,
-                             analytics_events::exportEvent);
-
-        const juce::ScopedLock sl (exportLock);
-        exporter.reset();
+        failPreparation (failure, preparation.parameters);
         return false;
     }
+    catch (...)
+    {
+        failPreparation (exception::KovraException ("unknown failure"), preparation.parameters);
+        return false;
+    }
+}
+
+void ExportJob::failPreparation (const std::exception& failure, const juce::StringPairArray& parameters)
+{
+    reportFailure (failure, parameters);
+    analytics::logEvent (analytics_events::exportFailed, parameters, analytics_events::exportEvent);
+
+    const juce::ScopedLock sl (exportLock);
+    exporter.reset();
 }
 
 void ExportJob::reportFailure (const std::exception& failure, const juce::StringPairArray& parameters)

@@ -74,6 +74,7 @@ private:
     struct Preparation;
 
     bool prepare (const ExportRequest& request, Preparation& preparation);
+    void failPreparation (const std::exception& failure, const juce::StringPairArray& parameters);
     void reportFailure (const std::exception& failure, const juce::StringPairArray& parameters);
     void logSuccess (const ExportRequest& request, const juce::StringPairArray& parameters,
                      juce::Thread& thread);
