@@ -3,6 +3,7 @@
 #include "audio/StrengthProcessor.h"
 #include "export/ExportFileWriter.h"
 #include "export/ExportFormats.h"
+#include "export/ExportWriteQueue.h"
 #include "export/NiStemTempFiles.h"
 #include "export/NiStemTool.h"
 #include "foundation/exceptions/Exceptions.h"
@@ -66,6 +67,12 @@ struct SourceMixerExporter::Render
     std::unique_ptr<ExportFileWriter> mixWriter;
     std::vector<std::unique_ptr<ExportFileWriter>> stemWriters; // null for a stem not written
     std::unique_ptr<ExportFileWriter> silentWriter;
+
+    /** What each queued file gets: the mix, a stem's block, or silence. */
+    std::vector<const juce::AudioBuffer<float>*> queuedSources;
+
+    // Last, so that it stops before the files it writes to go.
+    std::unique_ptr<ExportWriteQueue> queue;
 };
 
 SourceMixerExporter::SourceMixerExporter()
@@ -243,6 +250,25 @@ SourceMixerExporter::exportFiles (int format, ExportMixTarget& mix, std::vector<
             stemFiles.push_back (silentFile);
     }
 
+    std::vector<ExportFileWriter*> queuedFiles;
+
+    const auto queueFile = [&] (ExportFileWriter* writer, const juce::AudioBuffer<float>& source)
+    {
+        if (writer == nullptr)
+            return;
+
+        queuedFiles.push_back (writer);
+        render.queuedSources.push_back (&source);
+    };
+
+    queueFile (render.mixWriter.get(), render.mixBlock);
+
+    for (size_t k = 0; k < numStems; ++k)
+        queueFile (render.stemWriters[k].get(), render.stemBlocks[k]);
+
+    queueFile (render.silentWriter.get(), render.silence);
+    render.queue = std::make_unique<ExportWriteQueue> (queuedFiles, sourceChannels, blockSize);
+
     for (int position = 0; position < length; position += blockSize)
     {
         if (isCancelled())
@@ -254,6 +280,8 @@ SourceMixerExporter::exportFiles (int format, ExportMixTarget& mix, std::vector<
             return Outcome::cancelled;
     }
 
+    render.queue->drain();
+    render.queue.reset();
     setProgress (renderShare);
 
     if (render.mixWriter != nullptr)
@@ -354,17 +382,15 @@ bool SourceMixerExporter::renderBlock (Render& render, int numSamples)
             if (render.inMix[k])
                 render.mixBlock.addFrom (c, 0, block, c, 0, numSamples);
         }
-
-        if (render.stemWriters[k] != nullptr)
-            render.stemWriters[k]->write (block, numSamples);
     }
 
-    if (render.mixWriter != nullptr)
-        render.mixWriter->write (render.mixBlock, numSamples);
+    auto& slot = render.queue->acquire();
 
-    if (render.silentWriter != nullptr)
-        render.silentWriter->write (render.silence, numSamples);
+    for (size_t i = 0; i < slot.size(); ++i)
+        for (int c = 0; c < channels; ++c)
+            slot[i].copyFrom (c, 0, *render.queuedSources[i], c, 0, numSamples);
 
+    render.queue->push (numSamples);
     return true;
 }
 
