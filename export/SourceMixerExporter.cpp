@@ -153,8 +153,10 @@ SourceMixerExporter::exportFiles (int format, ExportMixTarget& mix, std::vector<
                                   int qualityIndex, double rangeBegin, double rangeEnd, float masterGain)
 {
     const auto numStems = stemSources.size();
-    jassert (stemSelected.size() == numStems && stemActive.size() == numStems &&
-             stemFiles.size() == numStems);
+
+    // The lists come from the dialog's rows; a separation that changed since must not be exported by them.
+    if (stemSelected.size() != numStems || stemActive.size() != numStems || stemFiles.size() != numStems)
+        throw exception::ExportFileError ("the stem lists do not match the stems of the separation");
 
     const bool isNiStem = format == niStemFormat;
     const bool anyStem = std::find (stemSelected.begin(), stemSelected.end(), true) != stemSelected.end();

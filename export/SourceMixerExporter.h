@@ -56,8 +56,8 @@ public:
 
         Raises exception::KovraException "only support mono/stereo" for a source of other than one
         or two channels (before anything is written), exception::FileSystem,
-        exception::ExportWriterCreation and exception::ExportMP3Codec for the files, and the NI
-        Stem tool's exceptions.
+        exception::ExportWriterCreation and exception::ExportMP3Codec for the files, the NI Stem
+        tool's exceptions, and exception::ExportFileError when the lists do not have one entry per stem.
     */
     Outcome exportFiles (int format, ExportMixTarget& mix, std::vector<bool>& stemSelected,
                          std::vector<bool>& stemActive, std::vector<juce::File>& stemFiles, double sampleRate,

@@ -281,6 +281,9 @@ TEST (SourceMixerExporter, FailuresRaiseTheirExceptionsAndLeaveNoFile)
              const auto* f = dynamic_cast<const exception::ExportWriterCreation*> (&e);
              return f != nullptr && f->getParameterSummary().startsWith ("Wav 44100 Chan2 bps12");
          }},
+        {"lists not matching the stems", [] (ExportProject&, ExportCall& c) { c.stemActive.pop_back(); },
+         [] (const std::exception& e)
+         { return dynamic_cast<const exception::ExportFileError*> (&e) != nullptr; }},
         {"full disk, WAV", [] (ExportProject&, ExportCall&) {},
          [] (const std::exception& e)
          {
