@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "audio/StrengthProcessor.h"
+#include "export/SourceMixerExporter.h"
 #include "foundation/tree/Identifiers.h"
 
 namespace model
@@ -81,7 +82,18 @@ void SourceMixer::setSources (const ProjectSources& sources)
     }
 
     installSources (std::move (original), std::move (stems));
+    currentSources = sources;
     loaded = true;
+}
+
+std::unique_ptr<SourceMixerExporter> SourceMixer::createExporter() const
+{
+    auto exporter = std::make_unique<SourceMixerExporter>();
+
+    if (loaded)
+        exporter->load (currentSources);
+
+    return exporter;
 }
 
 void SourceMixer::installSources (std::unique_ptr<OriginalSource> original,
@@ -106,6 +118,7 @@ void SourceMixer::clearSources()
     const juce::ScopedLock sl (lock);
     loaded = false;
     prepared = false;
+    currentSources = {};
     totalLength = -1;
     sourceSampleRate = 0.0;
     originalSource.reset();

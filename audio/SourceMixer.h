@@ -19,6 +19,8 @@ class StrengthProcessor;
 namespace model
 {
 
+class SourceMixerExporter;
+
 /** Plays a project: its original track and the stems of its selected separation, read in step,
     run through the de-bleed processor together, and mixed.
 
@@ -76,6 +78,11 @@ public:
     /** True when there are two stems or more and not all of them have the first stem's gain. */
     bool gainsModified() const;
 
+    /** A new exporter over the sources of this mixer, following the same nodes but reading through
+        readers of its own, since playback may go on reading while an export runs. It is not
+        prepared. Message thread; raises what SourceMixerExporter::load raises. */
+    std::unique_ptr<SourceMixerExporter> createExporter() const;
+
     /** Keeps the audio at this position (seconds) ready for a jump back to it; negative for none. */
     void setLoopStart (double seconds);
 
@@ -127,6 +134,7 @@ private:
     juce::int64 getPrimingStart() const noexcept;
 
     SourceReadAhead readAhead;
+    ProjectSources currentSources;
     std::shared_ptr<std::vector<double>> strengths;
     struct StemBlock
     {

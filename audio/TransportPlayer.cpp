@@ -1,4 +1,5 @@
 #include "audio/TransportPlayer.h"
+#include "export/SourceMixerExporter.h"
 
 #include "foundation/analytics/Analytics.h"
 #include "foundation/commands/CommandIDs.h"
@@ -365,6 +366,11 @@ void TransportPlayer::setTimestampStop (double seconds, bool write)
 double TransportPlayer::getPositionInSeconds() const
 {
     return transport->getCurrentPosition();
+}
+
+std::unique_ptr<SourceMixerExporter> TransportPlayer::createExporter() const
+{
+    return mixer->createExporter();
 }
 
 double TransportPlayer::getLengthInSeconds() const

@@ -77,6 +77,13 @@ public:
     double getLengthInSeconds() const;
     double getSampleRate() const;
     float getVolume() const;
+
+    /** The selection in seconds; -1 when there is none. */
+    double getSelectionBegin() const noexcept { return selectionBegin.load(); }
+    double getSelectionEnd() const noexcept { return selectionEnd.load(); }
+
+    /** An exporter over the playing mixer's sources (SourceMixer::createExporter). Message thread. */
+    std::unique_ptr<SourceMixerExporter> createExporter() const;
     int getState() const noexcept { return state.load(); }
 
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;

@@ -1,22 +1,33 @@
 #pragma once
 
-/** The export formats, addressed by a format index from 0 to 5. */
+#include <array>
+#include <juce_core/juce_core.h>
+
 namespace model
 {
 
-inline constexpr int numExportFormats = 6;
+/** The export formats, addressed by index everywhere (exporter, export job, export dialog). */
+enum ExportFormat : int
+{
+    wavFormat = 0,
+    aiffFormat = 1,
+    flacFormat = 2,
+    mp3Format = 3,
+    oggFormat = 4,
+    niStemFormat = 5
+};
+
+inline constexpr int exportFormatCount = 6;
 
 /** The names shown in the export dialog. */
-inline constexpr const char* exportFormatNames[numExportFormats] = {"Wav", "Aiff", "Flac",
-                                                                    "Mp3", "Ogg",  "NI Stem"};
+inline const std::array<juce::String, exportFormatCount> exportFormatNames{"Wav", "Aiff", "Flac",
+                                                                           "Mp3", "Ogg",  "NI Stem"};
 
-/** The name the framework's format object reports; NI Stem has no such format. */
-inline constexpr const char* exportFormatWriterNames[numExportFormats] = {
+/** The framework format's name for each index; a reader of that name is the same format. */
+inline const std::array<juce::String, exportFormatCount> exportFormatWriterNames{
     "WAV file", "AIFF file", "FLAC file", "MP3 file", "Ogg-Vorbis file", ""};
 
-inline constexpr const char* exportFormatExtensions[numExportFormats] = {".wav", ".aiff", ".flac",
-                                                                         ".mp3", ".ogg",  ".m4a"};
-
-inline constexpr int niStemFormatIndex = 5;
+inline const std::array<juce::String, exportFormatCount> exportFormatExtensions{".wav", ".aiff", ".flac",
+                                                                                ".mp3", ".ogg",  ".m4a"};
 
 } // namespace model

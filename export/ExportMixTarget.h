@@ -5,7 +5,7 @@
 namespace model
 {
 
-/** The mix output of an export: the file, and whether the mix is written at all. */
+/** The mix output of an export: its file (for NI Stem, the ".m4a" to build) and whether to write it. */
 struct ExportMixTarget
 {
     juce::File file;

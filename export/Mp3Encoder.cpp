@@ -28,6 +28,8 @@ struct FileCloser
 
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+} // namespace
+
 /** One encoder run: the opened context, its frame and packet, and the output file. */
 class EncoderRun
 {
@@ -95,25 +97,44 @@ public:
             fail ("MP3 codec context could not allocate audio data buffers");
     }
 
-    void encode (const juce::AudioBuffer<float>& buffer, int numChannels)
+    /** Adds samples to the frame being filled and encodes every frame that becomes full. */
+    void write (const juce::AudioBuffer<float>& buffer, int numSamples, int numChannels)
     {
         const auto frameSize = getFrameSize();
-        const auto total = buffer.getNumSamples();
-        const bool takesShortLastFrame = (encoder->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
 
-        for (int start = 0; start < total; start += frameSize)
+        for (int start = 0; start < numSamples;)
         {
-            if (av_frame_make_writable (frame.get()) < 0)
+            if (filled == 0 && av_frame_make_writable (frame.get()) < 0)
                 fail ("MP3 codec context could not make the audio frame writable");
 
-            const auto count = juce::jmin (frameSize, total - start);
-            frame->nb_samples = takesShortLastFrame ? count : frameSize;
-            frame->pts = start;
+            const auto count = juce::jmin (frameSize - filled, numSamples - start);
 
             for (int channel = 0; channel < numChannels; ++channel)
-                fillPlane (reinterpret_cast<float*> (frame->data[channel]), buffer, channel, start, count);
+                fillPlane (reinterpret_cast<float*> (frame->data[channel]) + filled, buffer, channel, start,
+                           count);
 
-            encodeFrame (frame.get());
+            filled += count;
+            start += count;
+
+            if (filled == frameSize)
+                sendFrame (frameSize);
+        }
+    }
+
+    /** Encodes the last, partial frame and drains the encoder: every sample reaches the file. */
+    void finish (int numChannels)
+    {
+        if (filled > 0)
+        {
+            const bool takesShortLastFrame = (encoder->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) != 0;
+
+            for (int channel = 0; channel < numChannels; ++channel)
+            {
+                auto* plane = reinterpret_cast<float*> (frame->data[channel]);
+                std::fill (plane + filled, plane + getFrameSize(), 0.0f);
+            }
+
+            sendFrame (takesShortLastFrame ? filled : getFrameSize());
         }
 
         encodeFrame (nullptr);
@@ -133,15 +154,23 @@ public:
 private:
     int getFrameSize() const noexcept { return context->frame_size > 0 ? context->frame_size : 1152; }
 
-    void fillPlane (float* plane, const juce::AudioBuffer<float>& buffer, int channel, int start,
-                    int count) const
+    static void fillPlane (float* plane, const juce::AudioBuffer<float>& buffer, int channel, int start,
+                           int count)
     {
         if (channel < buffer.getNumChannels())
             std::copy_n (buffer.getReadPointer (channel, start), count, plane);
         else
             std::fill_n (plane, count, 0.0f);
+    }
 
-        std::fill (plane + count, plane + frame->nb_samples, 0.0f);
+    void sendFrame (int numSamples)
+    {
+        frame->nb_samples = numSamples;
+        frame->pts = sent;
+        sent += numSamples;
+        filled = 0;
+        encodeFrame (frame.get());
+        frame->nb_samples = getFrameSize();
     }
 
     /** Sends one frame, or the end of the stream, and writes every packet the encoder returns. */
@@ -175,11 +204,11 @@ private:
     ffmpeg::FramePtr frame;
     FilePtr output;
     juce::String targetPath;
+    int filled = 0;
+    juce::int64 sent = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EncoderRun)
 };
-
-} // namespace
 
 juce::String Mp3Encoder::getQualityOptionText (int qualityIndex)
 {
@@ -208,11 +237,33 @@ void Mp3Encoder::writeFile (const juce::AudioBuffer<float>& buffer, const juce::
 
     juce::TemporaryFile temporary (file, juce::TemporaryFile::useHiddenFile);
     run.open (file, temporary.getFile());
-    run.encode (buffer, numChannels);
+    run.write (buffer, buffer.getNumSamples(), numChannels);
+    run.finish (numChannels);
     run.close();
 
     if (! temporary.overwriteTargetFileWithTemporary())
         fail ("MP3 file could not be written: " + file.getFullPathName());
+}
+
+Mp3Encoder::Mp3Encoder (const juce::File& output, const juce::File& nameForMessages, double sampleRate,
+                        int channels, int qualityIndex)
+    : run (std::make_unique<EncoderRun> (sampleRate, channels, getSettings (qualityIndex))),
+      numChannels (channels)
+{
+    run->open (nameForMessages, output);
+}
+
+Mp3Encoder::~Mp3Encoder() = default;
+
+void Mp3Encoder::write (const juce::AudioBuffer<float>& buffer, int numSamples)
+{
+    run->write (buffer, numSamples, numChannels);
+}
+
+void Mp3Encoder::finish()
+{
+    run->finish (numChannels);
+    run->close();
 }
 
 } // namespace model

@@ -2,9 +2,12 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
+#include <memory>
 
 namespace model
 {
+
+class EncoderRun;
 
 /** Encodes one rendered buffer into an MP3 file through FFmpeg's MP3 encoder.
 
@@ -36,6 +39,24 @@ public:
     /** Encodes numChannels channels of the whole buffer, already at sampleRate, into file. */
     static void writeFile (const juce::AudioBuffer<float>& buffer, const juce::File& file, double sampleRate,
                            int numChannels, int qualityIndex);
+
+    /** Opens the encoder and a new output file, for audio that arrives block by block.
+        The output must not exist yet; messages name the file given for them. */
+    Mp3Encoder (const juce::File& output, const juce::File& nameForMessages, double sampleRate,
+                int numChannels, int qualityIndex);
+    ~Mp3Encoder();
+
+    /** Encodes the next samples of the buffer's channels; full frames go out at once. */
+    void write (const juce::AudioBuffer<float>& buffer, int numSamples);
+
+    /** Encodes what is left, the last partial frame included, and closes the file on disk. */
+    void finish();
+
+private:
+    std::unique_ptr<EncoderRun> run;
+    int numChannels;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Mp3Encoder)
 };
 
 } // namespace model

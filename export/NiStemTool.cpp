@@ -100,8 +100,8 @@ NiStemTool::NiStemTool (juce::File folder, juce::File tool)
 {
 }
 
-void NiStemTool::createNiStem (const juce::File& niStemFile, const juce::File& mixWav,
-                               const StemFiles& stems) const
+bool NiStemTool::createNiStem (const juce::File& niStemFile, const juce::File& mixWav, const StemFiles& stems,
+                               const std::function<bool()>& shouldAbort) const
 {
     if (toolFile.getFullPathName().isEmpty() || ! toolFile.existsAsFile())
         throw exception::ExportNistemAppMissing (toolFile.getFullPathName());
@@ -121,13 +121,14 @@ void NiStemTool::createNiStem (const juce::File& niStemFile, const juce::File& m
             ! candidate.exists() && candidate != niStemFile)
             byProducts.addIfNotAlreadyThere (candidate);
 
-    runTool (arguments, niStemFile);
+    const auto completed = runTool (arguments, niStemFile, shouldAbort);
 
     for (const auto& byProduct : byProducts)
         if (byProduct.existsAsFile())
             byProduct.deleteFile();
 
     metadataFile.deleteFile();
+    return completed;
 }
 
 juce::StringArray NiStemTool::getArguments (const juce::File& niStemFile, const juce::File& mixWav,
@@ -167,27 +168,48 @@ juce::File NiStemTool::createMetadataFile() const
     return file;
 }
 
-void NiStemTool::runTool (const juce::StringArray& arguments, const juce::File& niStemFile) const
+juce::Array<juce::File> NiStemTool::findToolTemporaries (const juce::File& niStemFile)
+{
+    // The tool builds its result under "." + the result's name + "." + six random characters.
+    return niStemFile.getParentDirectory().findChildFiles (juce::File::findFiles, false,
+                                                           "." + niStemFile.getFileName() + ".??????");
+}
+
+bool NiStemTool::runTool (const juce::StringArray& arguments, const juce::File& niStemFile,
+                          const std::function<bool()>& shouldAbort) const
 {
     const auto commandText = arguments.joinIntoString (" ");
 
     // The tool replaces the result by a rename, so a result that is really new has a new time.
     const auto resultTimeBefore =
         niStemFile.existsAsFile() ? niStemFile.getLastModificationTime() : juce::Time();
+    const auto temporariesBefore = findToolTemporaries (niStemFile);
 
+    // The tool's messages are not shown: they go nowhere, so it never blocks on a full pipe and
+    // the wait below never blocks on a read.
     juce::ChildProcess process;
 
-    if (! process.start (arguments, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+    if (! process.start (arguments, 0))
         throw exception::ExportNistemCall (commandText);
 
-    // The tool's messages are not shown; reading them keeps it from blocking on a full pipe.
-    char discarded[199];
-
-    while (process.readProcessOutput (discarded, (int)sizeof (discarded)) > 0)
+    while (process.isRunning())
     {
-    }
+        if (shouldAbort != nullptr && shouldAbort())
+        {
+            // The program is closing: the tool is stopped rather than waited for, and what it
+            // had begun to write goes with it.
+            process.kill();
+            process.waitForProcessToFinish (-1);
 
-    process.waitForProcessToFinish (-1);
+            for (const auto& leftover : findToolTemporaries (niStemFile))
+                if (! temporariesBefore.contains (leftover))
+                    leftover.deleteFile();
+
+            return false;
+        }
+
+        juce::Thread::sleep (1);
+    }
 
     if (process.getExitCode() != 0)
         throw exception::ExportNistemCall (commandText);
@@ -196,6 +218,8 @@ void NiStemTool::runTool (const juce::StringArray& arguments, const juce::File& 
     // result is a failure all the same.
     if (! niStemFile.existsAsFile() || niStemFile.getLastModificationTime() == resultTimeBefore)
         throw exception::ExportNistemCall (commandText);
+
+    return true;
 }
 
 } // namespace model

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <juce_core/juce_core.h>
 
 namespace model
@@ -28,12 +29,15 @@ public:
 
     explicit NiStemTool (juce::File temporaryFolder, juce::File toolFile = getDefaultToolFile());
 
-    /** Runs the tool and waits for it.
+    /** Runs the tool and waits for it; true when it made the file.
         Raises exception::ExportNistemAppMissing (the tool's path) when the tool is not there,
         exception::FileSystem (code 3) when the metadata file cannot be written, and
         exception::ExportNistemCall (the command text) when the tool cannot start or fails.
+        While it waits it asks shouldAbort, when given: a true answer stops the tool, removes
+        what it had begun, and gives false.
     */
-    void createNiStem (const juce::File& niStemFile, const juce::File& mixWav, const StemFiles& stems) const;
+    bool createNiStem (const juce::File& niStemFile, const juce::File& mixWav, const StemFiles& stems,
+                       const std::function<bool()>& shouldAbort = {}) const;
 
     /** The tool's argument list, the tool's own path first. */
     juce::StringArray getArguments (const juce::File& niStemFile, const juce::File& mixWav,
@@ -44,7 +48,9 @@ public:
 
 private:
     juce::File createMetadataFile() const;
-    void runTool (const juce::StringArray& arguments, const juce::File& niStemFile) const;
+    bool runTool (const juce::StringArray& arguments, const juce::File& niStemFile,
+                  const std::function<bool()>& shouldAbort) const;
+    static juce::Array<juce::File> findToolTemporaries (const juce::File& niStemFile);
 
     juce::File temporaryFolder;
     juce::File toolFile;

@@ -139,6 +139,7 @@ juce::StringPairArray OriginalTrack::getMetadata() const
 void OriginalTrack::addToSources (ProjectSources& sources) const
 {
     sources.readers.push_back (reader);
+    sources.files.push_back (file != nullptr ? *file : juce::File());
     sources.sampleRate = (float)reader->sampleRate;
 }
 

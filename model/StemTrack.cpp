@@ -215,6 +215,7 @@ bool StemTrack::isIntact() const
 void StemTrack::addToSources (ProjectSources& sources) const
 {
     sources.readers.push_back (reader);
+    sources.files.push_back (file != nullptr ? *file : juce::File());
 }
 
 } // namespace model

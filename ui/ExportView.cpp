@@ -84,7 +84,7 @@ ExportView::ExportView (juce::WeakReference<model::ExportController> exportContr
         formatIndex = holder->getUserSettings()->getIntValue (settings_keys::lastExportFormat, 0);
     }
 
-    if (formatIndex < 0 || formatIndex >= model::numExportFormats)
+    if (formatIndex < 0 || formatIndex >= model::exportFormatCount)
         formatIndex = 0;
 
     const auto lastPath = readLastExportPath();
@@ -144,8 +144,8 @@ ExportView::ExportView (juce::WeakReference<model::ExportController> exportContr
 
     setUpLabel (formatLabel, juce::translate ("Format :"));
 
-    for (int index = 0; index < model::numExportFormats; ++index)
-        formatBox.addItem (model::exportFormatNames[index], index + 1);
+    for (int index = 0; index < model::exportFormatCount; ++index)
+        formatBox.addItem (model::exportFormatNames[(size_t) index], index + 1);
 
     formatBox.setColour (juce::ComboBox::backgroundColourId, juce::Colour (backgroundColour));
     formatBox.onChange = [this] { formatChanged(); };
@@ -232,7 +232,7 @@ void ExportView::setRowEnabled (SourceRow& row, bool enabled)
 
 juce::String ExportView::getExtension() const
 {
-    return model::exportFormatExtensions[formatIndex];
+    return model::exportFormatExtensions[(size_t) formatIndex];
 }
 
 juce::String ExportView::legalName (const juce::String& name)
@@ -287,13 +287,13 @@ void ExportView::formatChanged()
 {
     const auto selected = formatBox.getSelectedId() - 1;
 
-    if (selected < 0 || selected >= model::numExportFormats)
+    if (selected < 0 || selected >= model::exportFormatCount)
         return;
 
     formatIndex = selected;
     mixRow.extensionLabel.setText (getExtension(), juce::dontSendNotification);
 
-    const auto niStem = formatIndex == model::niStemFormatIndex;
+    const auto niStem = formatIndex == model::niStemFormat;
 
     for (auto& row : stemRows)
     {

@@ -1,0 +1,180 @@
+#include "export/ExportFileWriter.h"
+
+#include "export/ExportFormats.h"
+#include "export/Mp3Encoder.h"
+#include "foundation/exceptions/Exceptions.h"
+
+namespace model
+{
+
+namespace
+{
+constexpr size_t streamBufferSize = 32768;
+
+std::unique_ptr<juce::AudioFormat> makeFormat (int format)
+{
+    switch (format)
+    {
+        case wavFormat:
+        case niStemFormat:
+            return std::make_unique<juce::WavAudioFormat>();
+        case aiffFormat:
+            return std::make_unique<juce::AiffAudioFormat>();
+        case flacFormat:
+            return std::make_unique<juce::FlacAudioFormat>();
+        case oggFormat:
+            return std::make_unique<juce::OggVorbisAudioFormat>();
+        default:
+            return nullptr;
+    }
+}
+
+juce::String formatName (int format)
+{
+    return juce::isPositiveAndBelow (format, exportFormatCount) ? exportFormatNames[(size_t)format]
+                                                                : juce::String();
+}
+} // namespace
+
+/** Hands the writer's output to the file stream, which stays ours, and remembers any failed write:
+    some writers do not pass the failure on, and the writer flushes its last data as it goes. */
+class ExportFileWriter::CheckedStream : public juce::OutputStream
+{
+public:
+    CheckedStream (juce::FileOutputStream& target, bool& failedFlag) : stream (target), failed (failedFlag) {}
+
+    void flush() override { stream.flush(); }
+    bool setPosition (juce::int64 position) override { return stream.setPosition (position); }
+    juce::int64 getPosition() override { return stream.getPosition(); }
+
+    bool write (const void* data, size_t numBytes) override
+    {
+        if (stream.write (data, numBytes))
+            return true;
+
+        failed = true;
+        return false;
+    }
+
+private:
+    juce::FileOutputStream& stream;
+    bool& failed;
+};
+
+ExportFileWriter::ExportFileWriter (const juce::File& target, const Settings& fileSettings)
+    : file (target), settings (fileSettings), temporary (target, juce::TemporaryFile::useHiddenFile),
+      resampler (fileSettings.numChannels,
+                 fileSettings.sampleRate > 0.0 ? fileSettings.sourceRate / fileSettings.sampleRate : 0.0,
+                 fileSettings.inputLength)
+{
+    const auto folder = file.getParentDirectory();
+
+    if (! folder.isDirectory())
+        throw exception::FileSystem (folder.getFullPathName(), 0);
+
+    if (settings.format == mp3Format)
+    {
+        mp3 = std::make_unique<Mp3Encoder> (temporary.getFile(), file, settings.sampleRate,
+                                            settings.numChannels, settings.qualityIndex);
+        return;
+    }
+
+    fileStream = std::make_unique<juce::FileOutputStream> (temporary.getFile(), streamBufferSize);
+
+    if (fileStream->failedToOpen())
+        fileStream.reset();
+
+    auto checked =
+        fileStream != nullptr ? std::make_unique<CheckedStream> (*fileStream, streamFailed) : nullptr;
+    writer = createWriter (settings.format, checked.get(), settings.sampleRate, settings.numChannels,
+                           settings.bitDepth, settings.metadata, settings.qualityIndex);
+
+    if (writer == nullptr)
+        throw exception::ExportWriterCreation ("audio file " + file.getFullPathName(),
+                                               formatName (settings.format), (int)settings.sampleRate,
+                                               settings.numChannels, settings.bitDepth,
+                                               settings.metadata.getDescription(), settings.qualityIndex);
+
+    checked.release(); // the writer owns it now
+}
+
+ExportFileWriter::~ExportFileWriter()
+{
+    // Without commit() the temporary file goes with `temporary`; the writer and the stream close it first.
+    writer.reset();
+    mp3.reset();
+    fileStream.reset();
+}
+
+std::unique_ptr<juce::AudioFormatWriter>
+ExportFileWriter::createWriter (int format, juce::OutputStream* stream, double sampleRate, int numChannels,
+                                int bitDepth, const juce::StringPairArray& metadata, int qualityIndex)
+{
+    auto audioFormat = makeFormat (format);
+
+    if (audioFormat == nullptr || stream == nullptr)
+        return nullptr;
+
+    return std::unique_ptr<juce::AudioFormatWriter> (audioFormat->createWriterFor (
+        stream, sampleRate, (unsigned int)numChannels, bitDepth, metadata, qualityIndex));
+}
+
+void ExportFileWriter::write (const juce::AudioBuffer<float>& block, int numSamples)
+{
+    writeConverted (resampler.process (block, numSamples, converted));
+}
+
+void ExportFileWriter::finish()
+{
+    writeConverted (resampler.finish (converted));
+
+    if (mp3 != nullptr)
+    {
+        mp3->finish();
+    }
+    else
+    {
+        // The writer completes the file's header as it goes; the flush then puts it all on disk.
+        writer.reset();
+        fileStream->flush();
+
+        if (streamFailed || fileStream->getStatus().failed())
+            failToWrite();
+
+        fileStream.reset();
+    }
+
+    finished = true;
+}
+
+void ExportFileWriter::commit()
+{
+    jassert (finished);
+
+    if (! temporary.overwriteTargetFileWithTemporary())
+        throw exception::FileSystem (file.getFullPathName(), 3);
+}
+
+void ExportFileWriter::writeConverted (int numSamples)
+{
+    if (numSamples <= 0)
+        return;
+
+    if (mp3 != nullptr)
+    {
+        mp3->write (converted, numSamples);
+        return;
+    }
+
+    if (! writer->writeFromFloatArrays (converted.getArrayOfReadPointers(), settings.numChannels,
+                                        numSamples) ||
+        streamFailed)
+        failToWrite();
+}
+
+void ExportFileWriter::failToWrite() const
+{
+    throw exception::FileSystem (file.getFullPathName(), 3);
+}
+
+} // namespace model
