@@ -49,13 +49,8 @@ MainWindow::MainWindow (const juce::String& name, DocumentModelFactory modelFact
     pendingLanguageId = languageManager->getCurrentLanguageId();
     languageManager->applyLanguage (pendingLanguageId);
 
-    buildContent();
-
-    setResizable (true, true);
-    centreWithSize (getWidth(), getHeight());
-    applyResizeLimits();
-    setName (windowTitle);
-
+    // The bar comes before the content, so that the window grows to hold both
+    // and the content keeps the size it was saved with.
     setMenuBar (this);
 
     if (auto* bar = getMenuBarComponent())
@@ -63,6 +58,13 @@ MainWindow::MainWindow (const juce::String& name, DocumentModelFactory modelFact
         bar->setLookAndFeel (&menuLookAndFeel);
         bar->setColour (juce::TextButton::buttonColourId, menuBarColour);
     }
+
+    buildContent();
+
+    setResizable (true, true);
+    centreWithSize (getWidth(), getHeight());
+    applyResizeLimits();
+    setName (windowTitle);
 
     enableAnalytics();
     updateLanguageUserProperty();
@@ -73,13 +75,17 @@ MainWindow::MainWindow (const juce::String& name, DocumentModelFactory modelFact
 
 MainWindow::~MainWindow()
 {
-    setMenuBar (nullptr);
     analytics::logEvent (analytics_events::stop, {}, analytics_events::sessionEvent);
+
+    // The content goes while the menu bar is still there, so the size it saves
+    // is the size it was shown at.
+    clearContentComponent();
+    mainComponent.reset();
+    setMenuBar (nullptr);
 
     // The command manager may go with this window: nothing may still watch it then.
     setApplicationCommandManagerToWatch (nullptr);
     removeKeyListener (commandManager->getKeyMappings());
-    clearContentComponent();
 }
 
 void MainWindow::buildContent()

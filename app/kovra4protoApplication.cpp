@@ -6,7 +6,10 @@
 #include "foundation/exceptions/Exceptions.h"
 #include "foundation/session/Session.h"
 
-kovra4protoApplication::kovra4protoApplication() = default;
+kovra4protoApplication::kovra4protoApplication (DocumentModelFactory modelFactory)
+    : makeModel (std::move (modelFactory))
+{
+}
 
 kovra4protoApplication::~kovra4protoApplication()
 {
@@ -45,7 +48,7 @@ void kovra4protoApplication::initialise (const juce::String&)
     // Named before the window exists: the project model makes the session folder after it.
     setSessionName (session::makeSessionName (juce::Time::getCurrentTime()));
 
-    mainWindow = std::make_unique<MainWindow> (getApplicationName());
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), makeModel);
     launch::openStartArguments (getCommandLineParameterArray(), *mainWindow);
 }
 

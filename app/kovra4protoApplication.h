@@ -13,7 +13,8 @@
 class kovra4protoApplication final : public juce::JUCEApplication
 {
 public:
-    kovra4protoApplication();
+    /** The document model of every main component comes from the factory. */
+    explicit kovra4protoApplication (DocumentModelFactory makeModel = makeDocumentModel);
     ~kovra4protoApplication() override;
 
     const juce::String getApplicationName() override { return "KOVRA4STEMS"; }
@@ -42,6 +43,9 @@ public:
 
     static void onQuitPromptClosed (juce::WeakReference<kovra4protoApplication> application, bool result);
 
+    MainWindow* getMainWindow() const noexcept { return mainWindow.get(); }
+    int getQuitPromptId() const noexcept { return quitPromptId; }
+
 private:
     std::unique_ptr<MainWindow> mainWindow;
     int quitPromptId = -1;
@@ -49,6 +53,7 @@ private:
     settings::SharedSettings settingsHolder;
     std::unique_ptr<platform::SingleInstance> singleInstance;
     std::unique_ptr<platform::QuitSignalHandler> quitSignals;
+    DocumentModelFactory makeModel;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (kovra4protoApplication)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (kovra4protoApplication)
