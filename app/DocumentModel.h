@@ -1,5 +1,6 @@
 #pragma once
 
+#include "export/ExportController.h"
 #include "foundation/tree/KovraValueTree.h"
 
 #include <functional>
@@ -34,6 +35,15 @@ public:
 
     /** The recent project files, most recent first. */
     virtual juce::RecentlyOpenedFilesList& getRecentFiles() = 0;
+
+    /** The owner of the export job; null when the model runs none. */
+    virtual model::ExportController* getExportController() = 0;
+
+    /** The sample rate of the sources loaded for playback, 0.0 when none are. */
+    virtual double getCurrentSampleRate() const = 0;
+
+    /** The bits per sample of the shown project's original track. */
+    virtual int getCurrentBitsPerSample() const = 0;
 };
 
 /** Makes the document model of a new main component. */

@@ -20,6 +20,9 @@ public:
     bool hasUnsavedProjects() const override { return false; }
     bool currentProjectHasSeparation() const override { return false; }
     juce::RecentlyOpenedFilesList& getRecentFiles() override { return recentFiles; }
+    model::ExportController* getExportController() override { return nullptr; }
+    double getCurrentSampleRate() const override { return 0.0; }
+    int getCurrentBitsPerSample() const override { return 0; }
 
     void prepareToPlay (int, double) override {}
     void releaseResources() override {}

@@ -8,6 +8,7 @@
 #include "foundation/exceptions/Exceptions.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
+#include "service/engine/SeparationEngine.h"
 
 #include <juce_analytics/juce_analytics.h>
 
@@ -55,13 +56,15 @@ MainComponent::MainComponent (const DocumentModelFactory& makeModel)
     signIn = std::make_unique<auth::Auth0Logger>();
     signIn->addListener (this);
 
-    // The separation engine joins the sign-in's listeners here, so that it
-    // hears every sign-in and sign-out; the project views fill the column
-    // below, each with a copy of the model's root handle.
+    // The engine hears every sign-in and sign-out.
+    signIn->getAuth().addChangeListener (&engine::SeparationEngine::getInstance());
+
+    // The project views fill the column here, each with a copy of the model's root handle.
 
     ready = true;
     resized();
 
+    helper = std::make_unique<UI::Helper>();
     registerTarget (*this);
 
     // Nothing is sent until the main window has finished its own set-up.
@@ -93,7 +96,10 @@ MainComponent::~MainComponent()
 
     shutdownAudio();
 
-    // The separation engine stops here, before the model and its projects go.
+    // Before the model and its projects go: no job may still write into them.
+    auto& engine = engine::SeparationEngine::getInstance();
+    engine.stop();
+    signIn->getAuth().removeChangeListener (&engine);
 
     signIn->removeListener (this);
     rootTree.removeListener (this);
@@ -190,9 +196,15 @@ void MainComponent::openRecentFile (int index)
 
 void MainComponent::showExportDialog()
 {
-    // The export dialog (made on first use and kept) takes a weak reference to
-    // the project model, the track area's stems, the loaded sample rate and the
-    // original track's bit depth; it comes in here together with them.
+    // The track area of the central frame gives the shown separation's stems;
+    // without one the dialog opens with none.
+    const ExportSources sources;
+
+    if (exportDialog == nullptr)
+        exportDialog = std::make_unique<UI::DialogWindowExport>();
+
+    exportDialog->show (model->getExportController(), sources, model->getCurrentSampleRate(),
+                        model->getCurrentBitsPerSample(), sources.projectName);
 }
 
 void MainComponent::showAudioDeviceDialog()

@@ -5,6 +5,8 @@
 #include "foundation/tree/KovraValueTreeListener.h"
 #include "service/auth/Auth0Logger.h"
 #include "ui/AudioDeviceDialog.h"
+#include "ui/DialogWindowExport.h"
+#include "ui/Helper.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -62,6 +64,7 @@ public:
     auth::Auth0Logger* getSignIn() const noexcept { return signIn.get(); }
     juce::DialogWindow* getAudioDeviceWindow() const noexcept { return audioDeviceWindow.getComponent(); }
     UI::AudioDeviceDialog* getAudioDevicePanel() const noexcept { return audioDevicePanel.get(); }
+    UI::DialogWindowExport* getExportDialog() const noexcept { return exportDialog.get(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -99,6 +102,8 @@ private:
     juce::ValueTree rootTree;
     ViewColumn column;
     bool ready = false;
+    std::unique_ptr<UI::DialogWindowExport> exportDialog;
+    std::unique_ptr<UI::Helper> helper;
     std::unique_ptr<auth::Auth0Logger> signIn;
     std::unique_ptr<UI::AudioDeviceDialog> audioDevicePanel;
     juce::Component::SafePointer<juce::DialogWindow> audioDeviceWindow;

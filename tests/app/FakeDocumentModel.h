@@ -36,6 +36,9 @@ public:
     bool hasUnsavedProjects() const override { return state->unsaved; }
     bool currentProjectHasSeparation() const override { return state->separation; }
     juce::RecentlyOpenedFilesList& getRecentFiles() override { return recentFiles; }
+    model::ExportController* getExportController() override { return nullptr; }
+    double getCurrentSampleRate() const override { return 44100.0; }
+    int getCurrentBitsPerSample() const override { return 24; }
 
     void prepareToPlay (int, double) override {}
     void releaseResources() override {}

@@ -42,6 +42,16 @@ TEST_F (MainComponentTest, OwnsExportDeviceAndScrollingCommands)
     EXPECT_TRUE (isActive (infoOf (component, CommandIDs::selectAudioDevice)));
 
     EXPECT_FALSE (component.perform (Invocation (CommandIDs::zoomIn)));
+
+    // The export dialog is made once and opened once at a time.
+    EXPECT_TRUE (component.perform (Invocation (CommandIDs::exportAudio)));
+    auto* exportDialog = component.getExportDialog();
+    ASSERT_NE (exportDialog, nullptr);
+    auto* window = exportDialog->getDialogWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (component.perform (Invocation (CommandIDs::exportAudio)));
+    EXPECT_EQ (component.getExportDialog(), exportDialog);
+    EXPECT_EQ (exportDialog->getDialogWindow(), window);
 }
 
 TEST_F (MainComponentTest, ScrollingCommandsWriteAndTickTheMode)

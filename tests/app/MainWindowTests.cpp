@@ -205,6 +205,15 @@ TEST_F (MainWindowTest, OpenRecentListsOnlyFilesThatStillExist)
     EXPECT_EQ (textsOf (items), juce::StringArray ({"Clear menu"}));
 }
 
+TEST_F (MainWindowTest, HelpMenuListsTheHelpCommands)
+{
+    auto window = makeWindow();
+    const auto help = window->getMenuForIndex (3, {});
+    const auto texts = textsOf (itemsOf (help));
+    EXPECT_EQ (texts.indexOf ("Report an issue..."), texts.indexOf ("Show Help Tips") + 1);
+    EXPECT_EQ (texts.indexOf ("About KOVRA ZADER"), texts.indexOf ("Report an issue...") + 2);
+}
+
 TEST_F (MainWindowTest, FileMenuOffersLogOutOnlyWhileSignedIn)
 {
     auto window = makeWindow();
