@@ -1,95 +1,9 @@
-#include <cstdlib>
 #include <gtest/gtest.h>
-#include <new>
 
 #include "audio/StrengthProcessor.h"
+#include "support/AllocationCounter.h"
 
-// Every test links into one executable, so these replacements serve all of
-// them: they only count on a thread that asked for it and otherwise behave
-// like the standard forms (malloc and free, as the sanitizers expect).
-namespace
-{
-
-thread_local bool countingAllocations = false;
-thread_local std::size_t allocationCount = 0;
-
-void* allocate (std::size_t size)
-{
-    if (countingAllocations)
-        ++allocationCount;
-
-    if (auto* pointer = std::malloc (size == 0 ? 1 : size))
-        return pointer;
-
-    throw std::bad_alloc();
-}
-
-/** Counts the allocations made on this thread while it lives. */
-struct AllocationCounter
-{
-    AllocationCounter()
-    {
-        allocationCount = 0;
-        countingAllocations = true;
-    }
-
-    ~AllocationCounter() { countingAllocations = false; }
-
-    std::size_t count() const { return allocationCount; }
-};
-
-} // namespace
-
-void* operator new (std::size_t size)
-{
-    return allocate (size);
-}
-void* operator new[] (std::size_t size)
-{
-    return allocate (size);
-}
-
-void* operator new (std::size_t size, const std::nothrow_t&) noexcept
-{
-    try
-    {
-        return allocate (size);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-
-void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept
-{
-    return operator new (size, tag);
-}
-
-void operator delete (void* pointer) noexcept
-{
-    std::free (pointer);
-}
-void operator delete[] (void* pointer) noexcept
-{
-    std::free (pointer);
-}
-void operator delete (void* pointer, std::size_t) noexcept
-{
-    std::free (pointer);
-}
-void operator delete[] (void* pointer, std::size_t) noexcept
-{
-    std::free (pointer);
-}
-void operator delete (void* pointer, const std::nothrow_t&) noexcept
-{
-    std::free (pointer);
-}
-void operator delete[] (void* pointer, const std::nothrow_t&) noexcept
-{
-    std::free (pointer);
-}
+using test_support::AllocationCounter;
 
 TEST (StrengthProcessorAllocation, ProcessAllocatesNothingAfterPrepare)
 {

@@ -1,0 +1,58 @@
+#include "audio/OriginalSource.h"
+
+#include "foundation/tree/Identifiers.h"
+
+namespace model
+{
+
+OriginalSource::OriginalSource (juce::AudioFormatReader& reader)
+    : juce::AudioFormatReaderSource (&reader, false)
+{
+}
+
+OriginalSource::~OriginalSource()
+{
+    unbind();
+}
+
+void OriginalSource::bind (juce::ValueTree trackNode)
+{
+    unbind();
+    node = std::move (trackNode);
+    activated = KovraValueTree::getBool (node, ids::activated);
+    node.addListener (this);
+}
+
+void OriginalSource::unbind()
+{
+    if (node.isValid())
+        node.removeListener (this);
+}
+
+void OriginalSource::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
+{
+    if (! KovraValueTree::isSameType (changed, node))
+        return;
+
+    if (property == ids::activated)
+        activated = KovraValueTree::getBool (changed, property);
+}
+
+std::unique_ptr<OriginalSource> OriginalSource::clone() const
+{
+    auto copy = std::make_unique<OriginalSource> (*getAudioFormatReader());
+    copy->bind (node);
+    return copy;
+}
+
+int OriginalSource::getNumChannels() const noexcept
+{
+    return static_cast<int> (getAudioFormatReader()->numChannels);
+}
+
+double OriginalSource::getSampleRate() const noexcept
+{
+    return getAudioFormatReader()->sampleRate;
+}
+
+} // namespace model
