@@ -1,0 +1,403 @@
+#include "app/MainComponent.h"
+
+#include "foundation/analytics/Analytics.h"
+#include "foundation/analytics/CommandEvents.h"
+#include "foundation/commands/CommandIDs.h"
+#include "foundation/dialogs/MessageDisplayer.h"
+#include "foundation/errors/ErrorHandler.h"
+#include "foundation/exceptions/Exceptions.h"
+#include "foundation/settings/SettingsKeys.h"
+#include "foundation/settings/SettingsStorage.h"
+#include "service/engine/SeparationEngine.h"
+
+#include <juce_analytics/juce_analytics.h>
+
+namespace
+{
+constexpr int defaultWidth = 1100;
+constexpr int defaultHeight = 706;
+constexpr int firstRecentFileItemId = 100;
+constexpr int audioDeviceDialogWidth = 400;
+constexpr int audioDeviceDialogHeight = 500;
+const juce::Colour dialogBackground (0xff22252d);
+const char* const deviceSetupTag = "DEVICESETUP";
+
+/** The scrolling commands in the order of their modes 0, 1 and 2. */
+constexpr std::array<CommandIDs, 3> scrollingCommands{CommandIDs::noScrolling, CommandIDs::pageScrolling,
+                                                      CommandIDs::followPlayheadScrolling};
+
+int scrollingModeOf (juce::CommandID id)
+{
+    const auto found = std::find (scrollingCommands.begin(), scrollingCommands.end(), id);
+    return found != scrollingCommands.end() ? (int)std::distance (scrollingCommands.begin(), found) : -1;
+}
+
+juce::PropertiesFile& userSettings (settings::SharedSettings& holder)
+{
+    auto* file = holder->getUserSettings();
+    jassert (file != nullptr);
+    return *file;
+}
+} // namespace
+
+MainComponent::MainComponent (const DocumentModelFactory& makeModel)
+    : UI::KovraValueTreeListener (KovraValueTree (juce::ValueTree())), model (makeModel())
+{
+    {
+        settings::SharedSettings settings;
+        auto& file = userSettings (settings);
+        setSize (file.getIntValue (settings_keys::windowWidth, defaultWidth),
+                 file.getIntValue (settings_keys::windowHeight, defaultHeight));
+    }
+
+    openAudioDevice();
+    attachTo (model->getRootHandle());
+
+    signIn = std::make_unique<auth::Auth0Logger>();
+    signIn->addListener (this);
+
+    // The engine hears every sign-in and sign-out.
+    signIn->getAuth().addChangeListener (&engine::SeparationEngine::getInstance());
+
+    // The project views fill the column here, each with a copy of the model's root handle.
+
+    ready = true;
+    resized();
+
+    helper = std::make_unique<UI::Helper>();
+    registerTarget (*this);
+
+    // Nothing is sent until the main window has finished its own set-up.
+    juce::Analytics::getInstance()->setSuspended (true);
+}
+
+MainComponent::~MainComponent()
+{
+    unregisterTarget();
+
+    {
+        settings::SharedSettings settings;
+        auto& file = userSettings (settings);
+        file.setValue (settings_keys::windowWidth, getWidth());
+        file.setValue (settings_keys::windowHeight, getHeight());
+    }
+
+    setLookAndFeel (nullptr);
+
+    if (auto* window = audioDeviceWindow.getComponent())
+    {
+        window->exitModalState (0);
+        delete window;
+    }
+
+    // Let go of the panel while the device is still open: its last apply
+    // must not reopen a device that is being shut down.
+    audioDevicePanel.reset();
+
+    shutdownAudio();
+
+    // Before the model and its projects go: no job may still write into them.
+    auto& engine = engine::SeparationEngine::getInstance();
+    engine.stop();
+    signIn->getAuth().removeChangeListener (&engine);
+
+    signIn->removeListener (this);
+    rootTree.removeListener (this);
+}
+
+void MainComponent::openAudioDevice()
+{
+    settings::SharedSettings settings;
+    const auto saved = juce::parseXML (userSettings (settings).getValue (settings_keys::audioDevice));
+    const auto* state = saved != nullptr && saved->hasTagName (deviceSetupTag) ? saved.get() : nullptr;
+
+    // A saved device that cannot be opened falls back to the default one; with
+    // no sound card at all there is simply no current device.
+    setAudioChannels (0, 2, state);
+}
+
+void MainComponent::attachTo (KovraValueTree handle)
+{
+    valueTree = handle;
+    rootTree = handle.tree;
+    rootTree.addListener (this);
+}
+
+void MainComponent::openProject (const juce::File& projectFile)
+{
+    model->openProject (projectFile);
+}
+
+void MainComponent::handleSignInCallback (const juce::String& redirectAddress)
+{
+    signIn->handleCallbackUrl (redirectAddress);
+}
+
+bool MainComponent::hasUnsavedProjects() const
+{
+    return model->hasUnsavedProjects();
+}
+
+bool MainComponent::isLoggedIn() const
+{
+    return signIn != nullptr && signIn->isLoggedIn();
+}
+
+bool MainComponent::currentProjectHasSeparation() const
+{
+    return model->currentProjectHasSeparation();
+}
+
+void MainComponent::removeMissingRecentFiles()
+{
+    auto& recent = model->getRecentFiles();
+
+    for (auto i = recent.getNumFiles(); --i >= 0;)
+        if (! recent.getFile (i).exists())
+            recent.removeFile (recent.getFile (i));
+}
+
+int MainComponent::addRecentFilesToMenu (juce::PopupMenu& menu)
+{
+    const auto& recent = model->getRecentFiles();
+    auto added = 0;
+
+    for (int i = 0; i < recent.getNumFiles(); ++i)
+    {
+        const auto file = recent.getFile (i);
+
+        if (file.exists())
+        {
+            menu.addItem (firstRecentFileItemId + i, file.getFileName());
+            ++added;
+        }
+    }
+
+    return added;
+}
+
+void MainComponent::openRecentFile (int index)
+{
+    try
+    {
+        const auto& recent = model->getRecentFiles();
+
+        if (! juce::isPositiveAndBelow (index, recent.getNumFiles()))
+            throw exception::RecentFileError ("recent file index " + juce::String (index) +
+                                              " doesn't exists");
+
+        model->openProject (recent.getFile (index));
+    }
+    catch (const exception::RecentFileError&)
+    {
+        // The menu lists only the entries it read a moment ago; a stale index is not worth a message.
+    }
+}
+
+void MainComponent::showExportDialog()
+{
+    // The track area of the central frame gives the shown separation's stems;
+    // without one the dialog opens with none.
+    const ExportSources sources;
+
+    if (exportDialog == nullptr)
+        exportDialog = std::make_unique<UI::DialogWindowExport>();
+
+    exportDialog->show (model->getExportController(), sources, model->getCurrentSampleRate(),
+                        model->getCurrentBitsPerSample(), sources.projectName);
+}
+
+void MainComponent::showAudioDeviceDialog()
+{
+    if (audioDeviceWindow != nullptr)
+        return;
+
+    audioDevicePanel =
+        std::make_unique<UI::AudioDeviceDialog> (deviceManager, 0, 0, 2, 2, false, false, true, false);
+    audioDevicePanel->setSize (audioDeviceDialogWidth, audioDeviceDialogHeight);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.content.setNonOwned (audioDevicePanel.get());
+    options.dialogTitle = TRANS ("Select Audio Device");
+    options.dialogBackgroundColour = dialogBackground;
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = false;
+    options.useNativeTitleBar = true;
+    options.resizable = false;
+
+    audioDeviceWindow = options.launchAsync();
+
+    if (auto* window = audioDeviceWindow.getComponent())
+        juce::ModalComponentManager::getInstance()->attachCallback (
+            window, juce::ModalCallbackFunction::create (
+                        [safeThis = juce::Component::SafePointer<MainComponent> (this)] (int result)
+                        { audioDeviceDialogClosed (result, safeThis.getComponent()); }));
+}
+
+void MainComponent::audioDeviceDialogClosed (int, MainComponent* component)
+{
+    if (component == nullptr)
+    {
+        error_handler::ErrorHandler::getInstance().showError (
+            exception::AudioManagerDialogError ("The audio device window closed after its owner was deleted"),
+            TRANS ("ERROR audio manager"), TRANS ("If this problem continues, please contact support"));
+        return;
+    }
+
+    component->audioDevicePanel.reset();
+    component->storeAudioDeviceState();
+}
+
+void MainComponent::storeAudioDeviceState()
+{
+    const auto state = deviceManager.createStateXml();
+
+    settings::SharedSettings settings;
+    auto& file = userSettings (settings);
+    file.setValue (settings_keys::audioDevice, state != nullptr ? state->toString() : juce::String());
+
+    // Stored at once: the choice must survive a program that is killed right after.
+    file.saveIfNeeded();
+}
+
+void MainComponent::setScrollingMode (int mode)
+{
+    settings::SharedSettings settings;
+    userSettings (settings).setValue (settings_keys::zoomScrolling, mode);
+
+    // The central frame hands the mode on to the track area it shows.
+}
+
+void MainComponent::logCommandEvent (const InvocationInfo& info)
+{
+    if (info.commandID == CommandIDs::exportAudio)
+        analytics::logCommandEvent (analytics_events::askExport, info.invocationMethod);
+    else if (info.commandID == CommandIDs::selectAudioDevice)
+        analytics::logEvent (analytics_events::menuSelectAudioDevice);
+}
+
+void MainComponent::logInSucceeded (const juce::String& title, const juce::String& message,
+                                    const juce::String& detail)
+{
+    if (auto* displayer = UI::MessageDisplayer::getInstance())
+        displayer->showMessage (-1, title, message, detail, nullptr, TRANS ("OK"), false, TRANS ("Cancel"));
+}
+
+void MainComponent::logInFailed (const exception::LogInFail& failure, const juce::String& message)
+{
+    error_handler::ErrorHandler::getInstance().showError (failure, message, {});
+}
+
+void MainComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
+}
+
+void MainComponent::resized()
+{
+    if (! ready)
+        return;
+
+    struct Place
+    {
+        juce::Component* component;
+        float grow;
+        float height; // 0: from the flex rules
+        float minHeight;
+        float maxHeight;
+    };
+
+    const auto none = juce::FlexItem::notAssigned;
+    const std::array<Place, 7> places{{{column.transportBar, 0.075f, 0.0f, 30.0f, 60.0f},
+                                       {column.firstLine, 0.0f, 2.0f, 0.0f, none},
+                                       {column.centralFrame, 1.0f, 0.0f, 0.0f, none},
+                                       {column.secondLine, 0.0f, 2.0f, 0.0f, none},
+                                       {column.separationPanel, 0.075f, 0.0f, 60.0f, 120.0f},
+                                       {column.thirdLine, 0.0f, 2.0f, 0.0f, none},
+                                       {column.projectTabs, 0.0f, 30.0f, 0.0f, none}}};
+
+    juce::FlexBox box;
+    box.flexDirection = juce::FlexBox::Direction::column;
+
+    for (const auto& place : places)
+    {
+        if (place.component == nullptr)
+            continue;
+
+        auto item = juce::FlexItem (*place.component)
+                        .withFlex (place.grow, 1.0f, 0.0f)
+                        .withWidth ((float)getWidth())
+                        .withMinHeight (place.minHeight)
+                        .withMaxHeight (place.maxHeight);
+
+        if (place.height > 0.0f)
+            item = item.withHeight (place.height);
+
+        box.items.add (item);
+    }
+
+    box.performLayout (getLocalBounds());
+}
+
+void MainComponent::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+{
+    model->prepareToPlay (samplesPerBlockExpected, sampleRate);
+}
+
+void MainComponent::releaseResources()
+{
+    model->releaseResources();
+}
+
+void MainComponent::getNextAudioBlock (const juce::AudioSourceChannelInfo& block)
+{
+    model->getNextAudioBlock (block);
+}
+
+void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
+{
+    commands.add (CommandIDs::exportAudio, CommandIDs::selectAudioDevice);
+
+    for (const auto id : scrollingCommands)
+        commands.add (id);
+}
+
+void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
+{
+    command_manager::fillCommandInfo (id, info);
+
+    if (id == CommandIDs::exportAudio)
+    {
+        info.setActive (currentProjectHasSeparation());
+    }
+    else if (const auto mode = scrollingModeOf (id); mode >= 0)
+    {
+        settings::SharedSettings settings;
+        info.setTicked (userSettings (settings).getIntValue (settings_keys::zoomScrolling, 0) == mode);
+    }
+}
+
+bool MainComponent::perform (const InvocationInfo& info)
+{
+    logCommandEvent (info);
+
+    if (info.commandID == CommandIDs::exportAudio)
+    {
+        showExportDialog();
+        return true;
+    }
+
+    if (info.commandID == CommandIDs::selectAudioDevice)
+    {
+        showAudioDeviceDialog();
+        return true;
+    }
+
+    if (const auto mode = scrollingModeOf (info.commandID); mode >= 0)
+    {
+        setScrollingMode (mode);
+        return true;
+    }
+
+    return false;
+}

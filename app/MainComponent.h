@@ -1,0 +1,113 @@
+#pragma once
+
+#include "app/DocumentModel.h"
+#include "foundation/commands/CommandManagerTarget.h"
+#include "foundation/tree/KovraValueTreeListener.h"
+#include "service/auth/Auth0Logger.h"
+#include "ui/AudioDeviceDialog.h"
+#include "ui/DialogWindowExport.h"
+#include "ui/Helper.h"
+
+#include <juce_audio_utils/juce_audio_utils.h>
+
+/** The content of the main window: the document model, the audio device, the
+    sign-in and the project views in one column.
+
+    It owns the application's one audio device manager and plays the document
+    model through it; it carries out Export, Select Audio Device... and the
+    three scrolling modes. The application and the main window reach the model,
+    the recent files and the sign-in only through it. A language change deletes
+    it and builds a new one.
+*/
+class MainComponent final : public juce::AudioAppComponent,
+                            public UI::KovraValueTreeListener,
+                            public command_manager::CommandManagerTarget,
+                            private auth::Auth0Logger::Listener
+{
+public:
+    /** Builds the document model first, then the device, the sign-in and the views. */
+    explicit MainComponent (const DocumentModelFactory& makeModel = makeDocumentModel);
+
+    /** Saves the window size, closes the device dialog and the device, stops the separations. */
+    ~MainComponent() override;
+
+    void openProject (const juce::File& projectFile);
+    void handleSignInCallback (const juce::String& redirectAddress);
+    bool hasUnsavedProjects() const;
+    bool isLoggedIn() const;
+    bool currentProjectHasSeparation() const;
+
+    /** Drops the recent files that no longer exist, the last one first. */
+    void removeMissingRecentFiles();
+
+    /** One item per existing recent file, id 100 + its index in the list; gives how many were added. */
+    int addRecentFilesToMenu (juce::PopupMenu& menu);
+
+    /** Opens the recent file at that index; an index outside the list does nothing. */
+    void openRecentFile (int index);
+
+    void showExportDialog();
+
+    /** Opens the audio device window unless it is already open. */
+    void showAudioDeviceDialog();
+
+    /** The device window closed: stores the device set-up at once. Reports an error when the
+        component it belonged to is gone. */
+    static void audioDeviceDialogClosed (int modalResult, MainComponent* component);
+
+    void logCommandEvent (const InvocationInfo& info);
+
+    /** Follows the document model's root node. */
+    void attachTo (KovraValueTree handle) override;
+
+    DocumentModel& getDocumentModel() noexcept { return *model; }
+    auth::Auth0Logger* getSignIn() const noexcept { return signIn.get(); }
+    juce::DialogWindow* getAudioDeviceWindow() const noexcept { return audioDeviceWindow.getComponent(); }
+    UI::AudioDeviceDialog* getAudioDevicePanel() const noexcept { return audioDevicePanel.get(); }
+    UI::DialogWindowExport* getExportDialog() const noexcept { return exportDialog.get(); }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+
+    void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
+    void releaseResources() override;
+    void getNextAudioBlock (const juce::AudioSourceChannelInfo& block) override;
+
+    void getAllCommands (juce::Array<juce::CommandID>& commands) override;
+    void getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info) override;
+    bool perform (const InvocationInfo& info) override;
+
+private:
+    /** The places of the views in the column, top to bottom; a place stays empty until its view exists. */
+    struct ViewColumn
+    {
+        juce::Component* transportBar = nullptr;
+        juce::Component* firstLine = nullptr;
+        juce::Component* centralFrame = nullptr;
+        juce::Component* secondLine = nullptr;
+        juce::Component* separationPanel = nullptr;
+        juce::Component* thirdLine = nullptr;
+        juce::Component* projectTabs = nullptr;
+    };
+
+    void openAudioDevice();
+    void storeAudioDeviceState();
+    void setScrollingMode (int mode);
+
+    void logInSucceeded (const juce::String& title, const juce::String& message,
+                         const juce::String& detail) override;
+    void logInFailed (const exception::LogInFail& failure, const juce::String& message) override;
+
+    std::unique_ptr<DocumentModel> model;
+    juce::ValueTree rootTree;
+    ViewColumn column;
+    bool ready = false;
+    std::unique_ptr<UI::DialogWindowExport> exportDialog;
+    std::unique_ptr<UI::Helper> helper;
+    std::unique_ptr<auth::Auth0Logger> signIn;
+    std::unique_ptr<UI::AudioDeviceDialog> audioDevicePanel;
+    juce::Component::SafePointer<juce::DialogWindow> audioDeviceWindow;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)
+};

@@ -1,0 +1,320 @@
+#include "app/MainWindow.h"
+
+#include "foundation/analytics/Analytics.h"
+#include "foundation/commands/CommandIDs.h"
+#include "foundation/dialogs/MessageDisplayer.h"
+#include "foundation/errors/ErrorHandler.h"
+#include "foundation/exceptions/Exceptions.h"
+#include "service/ServerSelector.h"
+#include "ui/languages/LanguageTable.h"
+
+#include <juce_analytics/juce_analytics.h>
+
+namespace
+{
+constexpr int minimumWidth = 975;
+constexpr int minimumHeight = 570;
+constexpr int firstRecentFileItemId = 100;
+constexpr int lastRecentFileItemId = 109;
+constexpr int fileMenuIndex = 0;
+const juce::Colour menuBarColour (0xff333748);
+const char* const windowTitle = "KOVRA ZADER";
+
+/** Resumes usage analytics and says so. */
+void enableAnalytics()
+{
+    juce::Analytics::getInstance()->setSuspended (false);
+
+    juce::StringPairArray parameters;
+    parameters.set (analytics_events::labelKey, "true");
+    analytics::logEvent (analytics_events::enableUsageAnalytics, parameters, analytics_events::sessionEvent);
+}
+} // namespace
+
+MainWindow::MainWindow (const juce::String& name, DocumentModelFactory modelFactory)
+    : juce::DocumentWindow (
+          name,
+          juce::LookAndFeel::getDefaultLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId),
+          juce::DocumentWindow::allButtons),
+      makeModel (std::move (modelFactory))
+{
+    error_handler::ErrorHandler::getInstance().setParentComponent (this);
+    setUsingNativeTitleBar (true);
+
+    setApplicationCommandManagerToWatch (&commandManager.get());
+    addKeyListener (commandManager->getKeyMappings());
+
+    // The saved language is in force before any view makes its texts.
+    languageManager = std::make_unique<LanguageManager>();
+    pendingLanguageId = languageManager->getCurrentLanguageId();
+    languageManager->applyLanguage (pendingLanguageId);
+
+    // The bar comes before the content, so that the window grows to hold both
+    // and the content keeps the size it was saved with.
+    setMenuBar (this);
+
+    if (auto* bar = getMenuBarComponent())
+    {
+        bar->setLookAndFeel (&menuLookAndFeel);
+        bar->setColour (juce::TextButton::buttonColourId, menuBarColour);
+    }
+
+    buildContent();
+
+    setResizable (true, true);
+    centreWithSize (getWidth(), getHeight());
+    applyResizeLimits();
+    setName (windowTitle);
+
+    enableAnalytics();
+    updateLanguageUserProperty();
+    analytics::logEvent (analytics_events::start, {}, analytics_events::sessionEvent);
+
+    setVisible (true);
+}
+
+MainWindow::~MainWindow()
+{
+    analytics::logEvent (analytics_events::stop, {}, analytics_events::sessionEvent);
+
+    // The content goes while the menu bar is still there, so the size it saves
+    // is the size it was shown at.
+    clearContentComponent();
+    mainComponent.reset();
+    setMenuBar (nullptr);
+
+    // The command manager may go with this window: nothing may still watch it then.
+    setApplicationCommandManagerToWatch (nullptr);
+    removeKeyListener (commandManager->getKeyMappings());
+}
+
+void MainWindow::buildContent()
+{
+    mainComponent = std::make_unique<MainComponent> (makeModel);
+    setContentNonOwned (mainComponent.get(), true);
+}
+
+void MainWindow::applyResizeLimits()
+{
+    juce::BorderSize<int> frame;
+
+    if (auto* peer = getPeer())
+        if (const auto size = peer->getFrameSizeIfPresent())
+            frame = *size;
+
+    auto maximum = juce::Rectangle<int> (minimumWidth, minimumHeight + frame.getTopAndBottom());
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        maximum = display->userArea;
+
+    setResizeLimits (minimumWidth, minimumHeight + frame.getTopAndBottom(),
+                     juce::jmax (minimumWidth, maximum.getWidth()),
+                     juce::jmax (minimumHeight + frame.getTopAndBottom(), maximum.getHeight()));
+}
+
+void MainWindow::closeButtonPressed()
+{
+    if (auto* application = juce::JUCEApplicationBase::getInstance())
+        application->systemRequestedQuit();
+}
+
+juce::StringArray MainWindow::getMenuBarNames()
+{
+    // The command targets that no window owns exist from the first menu on.
+    API::ServerSelector::getInstance();
+
+    return {TRANS ("File"), TRANS ("View"), TRANS ("Options"), TRANS ("Help")};
+}
+
+juce::PopupMenu MainWindow::makeMenu()
+{
+    juce::PopupMenu menu;
+    menu.setLookAndFeel (&menuLookAndFeel);
+    return menu;
+}
+
+void MainWindow::addCommands (juce::PopupMenu& menu, std::initializer_list<juce::CommandID> ids)
+{
+    for (const auto id : ids)
+        menu.addCommandItem (&commandManager.get(), id);
+}
+
+juce::PopupMenu MainWindow::getMenuForIndex (int menuIndex, const juce::String&)
+{
+    auto menu = makeMenu();
+
+    switch (menuIndex)
+    {
+        case 0:
+            createFileMenu (menu);
+            break;
+        case 1:
+            createViewMenu (menu);
+            break;
+        case 2:
+            createOptionsMenu (menu);
+            break;
+        case 3:
+            createHelpMenu (menu);
+            break;
+        default:
+            break;
+    }
+
+    return menu;
+}
+
+void MainWindow::createFileMenu (juce::PopupMenu& menu)
+{
+    addCommands (menu, {CommandIDs::openProject});
+
+    auto recent = makeMenu();
+    auto recentCount = 0;
+
+    if (mainComponent != nullptr)
+    {
+        mainComponent->removeMissingRecentFiles();
+        recentCount = mainComponent->addRecentFilesToMenu (recent);
+    }
+
+    if (recentCount > 0)
+        recent.addSeparator();
+
+    addCommands (recent, {CommandIDs::clearRecentFiles});
+    menu.addSubMenu (TRANS ("Open Recent..."), recent, recentCount > 0);
+
+    menu.addSeparator();
+    addCommands (menu, {CommandIDs::importAudioFile, CommandIDs::exportAudio});
+    menu.addSeparator();
+    addCommands (menu, {CommandIDs::saveProject});
+    menu.addSeparator();
+    addCommands (menu, {CommandIDs::saveProjectAs});
+    menu.addSeparator();
+
+    if (mainComponent != nullptr)
+        addCommands (menu, {mainComponent->isLoggedIn() ? CommandIDs::logOut : CommandIDs::logIn});
+}
+
+void MainWindow::createViewMenu (juce::PopupMenu& menu)
+{
+    addCommands (menu,
+                 {CommandIDs::zoomIn, CommandIDs::zoomOut, CommandIDs::zoomReset, CommandIDs::zoomToSelection,
+                  CommandIDs::centerAroundCurrentPosition, CommandIDs::moveLeft, CommandIDs::moveRight});
+}
+
+void MainWindow::createOptionsMenu (juce::PopupMenu& menu)
+{
+    addCommands (menu, {CommandIDs::selectAudioDevice, CommandIDs::playheadReturnOnStop});
+    menu.addSeparator();
+
+    auto scrolling = makeMenu();
+    addCommands (scrolling,
+                 {CommandIDs::noScrolling, CommandIDs::pageScrolling, CommandIDs::followPlayheadScrolling});
+    menu.addSubMenu (TRANS ("Scrolling Options"), scrolling);
+
+    auto automatic = makeMenu();
+    addCommands (automatic, {CommandIDs::enableAutomaticExtraction});
+    automatic.addSeparator();
+    addCommands (automatic,
+                 {CommandIDs::autoExtract4Stems, CommandIDs::autoExtractAcapella,
+                  CommandIDs::autoExtractBacking, CommandIDs::autoExtractDrums, CommandIDs::autoExtractBass});
+    menu.addSubMenu (TRANS ("Automatic separation options..."), automatic);
+
+    auto algorithm = makeMenu();
+    addCommands (algorithm, {CommandIDs::algorithmBasic, CommandIDs::algorithmAdvanced});
+    menu.addSubMenu (TRANS ("Algorithm"), algorithm);
+
+    auto languages = makeMenu();
+    const auto currentId = languageManager->getCurrentLanguageId();
+
+    for (const auto& entry : getLanguageMenuEntries())
+        languages.addItem (entry.id, languageManager->getDisplayName (entry.id), true, entry.id == currentId);
+
+    menu.addSubMenu (TRANS ("Language"), languages);
+}
+
+void MainWindow::createHelpMenu (juce::PopupMenu& menu)
+{
+    addCommands (menu, {CommandIDs::showHelpTips, CommandIDs::reportIssue});
+    menu.addSeparator();
+    addCommands (menu, {CommandIDs::showAbout, CommandIDs::checkForUpdates});
+}
+
+void MainWindow::menuItemSelected (int itemId, int menuIndex)
+{
+    if (menuIndex == fileMenuIndex && itemId >= firstRecentFileItemId && itemId <= lastRecentFileItemId)
+    {
+        if (mainComponent != nullptr)
+            mainComponent->openRecentFile (itemId - firstRecentFileItemId);
+
+        return;
+    }
+
+    if (menuIndex != optionsMenuIndex || itemId < language_ids::english || itemId > language_ids::japanese ||
+        itemId == languageManager->getCurrentLanguageId())
+        return;
+
+    if (auto* displayer = UI::MessageDisplayer::getInstance())
+    {
+        juce::WeakReference<MainWindow> weakThis (this);
+        displayer->showWarning (
+            -1, TRANS ("This option requires the application to restart. All unsaved projects will be lost."),
+            {}, [weakThis] (int result) { onRestartPromptClosed (weakThis, result != 0); }, TRANS ("Restart"),
+            true, TRANS ("Cancel"));
+    }
+
+    pendingLanguageId = itemId;
+}
+
+void MainWindow::onRestartPromptClosed (juce::WeakReference<MainWindow> window, bool result)
+{
+    if (auto* target = window.get())
+        target->changeLanguage (result);
+}
+
+void MainWindow::changeLanguage (bool confirmed)
+{
+    if (! confirmed)
+        return;
+
+    if (! languageManager->applyLanguage (pendingLanguageId))
+    {
+        error_handler::ErrorHandler::getInstance().showError (
+            exception::LanguageChangeError ("Language Change Error"),
+            TRANS ("Language change has failed. If this continues, please contact support."), {});
+        return;
+    }
+
+    // The old content goes first: it saves the window size the new one starts from.
+    clearContentComponent();
+    mainComponent.reset();
+    buildContent();
+    updateLanguageUserProperty();
+    menuItemsChanged();
+
+    // The new content suspended analytics while it set itself up, as at start.
+    juce::Analytics::getInstance()->setSuspended (false);
+}
+
+void MainWindow::updateLanguageUserProperty()
+{
+    // The interface language ("cd3") joins the analytics user properties here,
+    // together with the others, once they are kept.
+}
+
+bool MainWindow::hasUnsavedProjects() const
+{
+    return mainComponent != nullptr && mainComponent->hasUnsavedProjects();
+}
+
+void MainWindow::openProject (const juce::File& projectFile)
+{
+    if (mainComponent != nullptr)
+        mainComponent->openProject (projectFile);
+}
+
+void MainWindow::handleSignInCallback (const juce::String& redirectAddress)
+{
+    if (mainComponent != nullptr)
+        mainComponent->handleSignInCallback (redirectAddress);
+}

@@ -1,0 +1,113 @@
+#include "app/kovra4protoApplication.h"
+
+#include "app/LaunchArguments.h"
+#include "foundation/dialogs/MessageDisplayer.h"
+#include "foundation/errors/ErrorHandler.h"
+#include "foundation/exceptions/Exceptions.h"
+#include "foundation/session/Session.h"
+
+kovra4protoApplication::kovra4protoApplication (DocumentModelFactory modelFactory)
+    : makeModel (std::move (modelFactory))
+{
+}
+
+kovra4protoApplication::~kovra4protoApplication()
+{
+    mainWindow.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void kovra4protoApplication::initialise (const juce::String&)
+{
+    singleInstance = std::make_unique<platform::SingleInstance>();
+
+    switch (singleInstance->start (getCommandLineParameters()))
+    {
+        case platform::SingleInstance::Outcome::handedOver:
+            // The running instance has the text; this start builds nothing.
+            setApplicationReturnValue (0);
+            quit();
+            return;
+
+        case platform::SingleInstance::Outcome::listening:
+            singleInstance->onAnotherInstanceStarted = [this] (const juce::String& text)
+            { anotherInstanceStarted (text); };
+            break;
+
+        case platform::SingleInstance::Outcome::unavailable:
+            singleInstance.reset();
+            break;
+    }
+
+    quitSignals = std::make_unique<platform::QuitSignalHandler> (
+        [] { platform::QuitSignalHandler::requestApplicationQuit(); });
+
+    settings::setUpStorage (*settingsHolder);
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    // Named before the window exists: the project model makes the session folder after it.
+    setSessionName (session::makeSessionName (juce::Time::getCurrentTime()));
+
+    mainWindow = std::make_unique<MainWindow> (getApplicationName(), makeModel);
+    launch::openStartArguments (getCommandLineParameterArray(), *mainWindow);
+}
+
+void kovra4protoApplication::shutdown()
+{
+    settingsHolder->saveIfNeeded();
+    UI::MessageDisplayer::deleteInstance();
+    mainWindow.reset();
+}
+
+void kovra4protoApplication::anotherInstanceStarted (const juce::String& commandLine)
+{
+    if (mainWindow != nullptr)
+        launch::handOverToWindow (commandLine, *mainWindow);
+}
+
+void kovra4protoApplication::systemRequestedQuit()
+{
+    if (mainWindow == nullptr || ! mainWindow->hasUnsavedProjects())
+    {
+        quitApplication (true);
+        return;
+    }
+
+    auto* displayer = UI::MessageDisplayer::getInstance();
+
+    if (displayer == nullptr || (quitPromptId >= 0 && displayer->hasMessage (quitPromptId)))
+        return;
+
+    juce::WeakReference<kovra4protoApplication> weakThis (this);
+    quitPromptId = displayer->showWarning (
+        quitPromptId, TRANS ("All unsaved projects will be lost. Are you sure you want to quit?"), {},
+        [weakThis] (int result) { onQuitPromptClosed (weakThis, result != 0); }, TRANS ("OK"), true,
+        TRANS ("Cancel"));
+}
+
+void kovra4protoApplication::onQuitPromptClosed (juce::WeakReference<kovra4protoApplication> application,
+                                                 bool result)
+{
+    if (auto* target = application.get())
+        target->quitApplication (result);
+}
+
+void kovra4protoApplication::quitApplication (bool confirmed)
+{
+    if (confirmed)
+    {
+        error_handler::ErrorHandler::getInstance().closeDialog();
+        UI::MessageDisplayer::deleteInstance();
+        quit();
+    }
+
+    quitPromptId = -1;
+}
+
+void kovra4protoApplication::unhandledException (const std::exception* failure, const juce::String&, int)
+{
+    const exception::KovraException unknown ("An exception of an unknown type reached the message loop");
+    error_handler::ErrorHandler::getInstance().showCriticalError (
+        failure != nullptr ? *failure : unknown,
+        TRANS ("KOVRA ZADER has encountered a critical error and needs to shut down"), {});
+}

@@ -1,0 +1,188 @@
+#include "app/ShellFixture.h"
+#include "app/kovra4protoApplication.h"
+#include "foundation/errors/ErrorLog.h"
+#include "foundation/platform/SingleInstance.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace
+{
+using ApplicationTest = test_support::ShellFixture;
+
+/** The program started as its own process, its output going to a file. */
+class RunningProgram
+{
+public:
+    RunningProgram (const juce::StringArray& arguments, const juce::File& output)
+    {
+        std::vector<std::string> texts{KZ_APP_BINARY};
+
+        for (const auto& argument : arguments)
+            texts.push_back (argument.toStdString());
+
+        std::vector<char*> argv;
+
+        for (auto& text : texts)
+            argv.push_back (text.data());
+
+        argv.push_back (nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init (&actions);
+        posix_spawn_file_actions_addopen (&actions, 1, output.getFullPathName().toRawUTF8(),
+                                          O_WRONLY | O_CREAT | O_APPEND, 0600);
+        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        started = posix_spawn (&pid, KZ_APP_BINARY, &actions, nullptr, argv.data(), environ) == 0;
+        posix_spawn_file_actions_destroy (&actions);
+    }
+
+    ~RunningProgram()
+    {
+        if (started && ! exitStatus.has_value())
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+    }
+
+    /** The exit status once the program ended within the time, else nothing. */
+    std::optional<int> waitForExit (int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+        while (started && ! exitStatus.has_value())
+        {
+            int status = 0;
+
+            if (::waitpid (pid, &status, WNOHANG) == pid)
+                exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
+            else if (juce::Time::getMillisecondCounter() >= end)
+                break;
+            else
+                juce::Thread::sleep (20);
+        }
+
+        return exitStatus;
+    }
+
+    void terminate() const { ::kill (pid, SIGTERM); }
+
+    bool started = false;
+
+private:
+    pid_t pid = -1;
+    std::optional<int> exitStatus;
+};
+
+bool waitFor (const std::function<bool()>& condition, int timeoutMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return false;
+
+        juce::Thread::sleep (50);
+    }
+
+    return true;
+}
+
+juce::String allErrorLogs()
+{
+    juce::String text;
+
+    for (const auto& file : error_handler::getErrorLogFolder().findChildFiles (juce::File::findFiles, false))
+        text << file.loadFileAsString();
+
+    return text;
+}
+} // namespace
+
+TEST_F (ApplicationTest, QuitsAtOnceWithNothingUnsaved)
+{
+    kovra4protoApplication application (test_support::FakeDocumentModel::factory (state));
+    application.initialise ({});
+    ASSERT_NE (application.getMainWindow(), nullptr);
+    EXPECT_EQ (application.getMainWindow()->getName(), "KOVRA ZADER");
+
+    application.getMainWindow()->closeButtonPressed();
+    EXPECT_EQ (application.getQuitPromptId(), -1);
+    EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+
+    application.shutdown();
+    EXPECT_EQ (application.getMainWindow(), nullptr);
+    application.shutdown(); // a second run finds nothing left
+}
+
+TEST_F (ApplicationTest, UnsavedProjectsAskOnceAndOnlyOkQuits)
+{
+    state->unsaved = true;
+    kovra4protoApplication application (test_support::FakeDocumentModel::factory (state));
+    application.initialise ({});
+
+    application.systemRequestedQuit();
+    const auto id = application.getQuitPromptId();
+    ASSERT_GE (id, 0);
+    auto* dialog = dialogUnder (id);
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getTitle(), "Warning");
+    EXPECT_EQ (dialog->getView()->getMessageLabel().getText(),
+               "All unsaved projects will be lost. Are you sure you want to quit?");
+    EXPECT_EQ (dialog->getView()->getFirstButton().getButtonText(), "OK");
+    EXPECT_EQ (dialog->getView()->getSecondButton().getButtonText(), "Cancel");
+
+    application.getMainWindow()->closeButtonPressed(); // a second request opens nothing new
+    EXPECT_EQ (application.getQuitPromptId(), id);
+    EXPECT_EQ (UI::MessageDisplayer::getInstance()->findFreeId(), id + 1);
+
+    answer (id, false); // Cancel
+    EXPECT_EQ (application.getQuitPromptId(), -1);
+    EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    EXPECT_NE (application.getMainWindow(), nullptr);
+
+    application.systemRequestedQuit(); // asks again
+    const auto again = application.getQuitPromptId();
+    ASSERT_GE (again, 0);
+    answer (again, true); // OK
+    EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+
+    application.shutdown();
+}
+
+TEST_F (ApplicationTest, SecondStartHandsOverAndTheProgramEndsCleanlyOnSigterm)
+{
+    const auto home = test_support::getTemporaryHome();
+    const auto output = home.getChildFile ("program-output.txt");
+    const auto project = home.getChildFile ("my songs/not a project.kov4r");
+    ASSERT_TRUE (project.getParentDirectory().createDirectory());
+    ASSERT_TRUE (project.replaceWithText ("not a project file"));
+
+    RunningProgram program ({}, output);
+    ASSERT_TRUE (program.started);
+    ASSERT_TRUE (waitFor ([] { return platform::SingleInstance::getDefaultSocketFile().exists(); }, 60000))
+        << output.loadFileAsString();
+
+    // A project path: the program reports that it cannot open it, in the error log.
+    RunningProgram withPath ({project.getFullPathName()}, output);
+    EXPECT_EQ (withPath.waitForExit (30000), std::optional<int> (0));
+    EXPECT_TRUE (waitFor ([] { return allErrorLogs().isNotEmpty(); }, 10000)) << output.loadFileAsString();
+
+    // A sign-in redirect nobody asked for ends in the log-in failure.
+    RunningProgram withCallback ({"kovra4stems://auth/callback?code=abc&state=xyz"}, output);
+    EXPECT_EQ (withCallback.waitForExit (30000), std::optional<int> (0));
+    EXPECT_TRUE (waitFor ([] { return allErrorLogs().contains ("No sign-in is in progress"); }, 10000));
+
+    program.terminate();
+    EXPECT_EQ (program.waitForExit (30000), std::optional<int> (0));
+
+    const auto text = output.loadFileAsString();
+    EXPECT_FALSE (text.contains ("killing thread by force")) << text;
+    EXPECT_FALSE (platform::SingleInstance::getDefaultSocketFile().exists());
+}

@@ -1,0 +1,68 @@
+#include "app/LaunchArguments.h"
+#include "app/ShellFixture.h"
+#include "foundation/errors/ErrorLog.h"
+
+namespace
+{
+using LaunchArgumentsTest = test_support::ShellFixture;
+} // namespace
+
+TEST (LaunchArguments, QuotesGoOnlyFromTheEnds)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"\"/a b/c.kov4r\"", "/a b/c.kov4r"},
+        {"\"\"x\"\"", "x"},
+        {"a\"b", "a\"b"},
+        {"\"", ""},
+        {"", ""},
+        {" \"x\" ", " \"x\" "},
+    };
+
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ (launch::withoutSurroundingQuotes (text), expected) << text;
+
+    EXPECT_TRUE (launch::isSignInCallback ("kovra4stems://auth/callback?code=1&state=2"));
+    EXPECT_FALSE (launch::isSignInCallback ("KOVRA4STEMS://auth/callback?code=1"));
+    EXPECT_FALSE (launch::isSignInCallback (" kovra4stems://auth/callback"));
+}
+
+TEST_F (LaunchArgumentsTest, SecondStartOpensAnExistingFileOrCompletesTheSignIn)
+{
+    const auto folder = test_support::getTemporaryHome().getChildFile ("my songs");
+    const auto project = folder.getChildFile ("a song.kov4r");
+    ASSERT_TRUE (project.create());
+    auto window = makeWindow();
+
+    for (const auto& text :
+         {juce::String(), folder.getFullPathName(), folder.getChildFile ("gone.kov4r").getFullPathName(),
+          project.getFullPathName() + " " + project.getFullPathName()})
+        launch::handOverToWindow (text, *window);
+
+    EXPECT_TRUE (state->opened.isEmpty());
+
+    launch::handOverToWindow (project.getFullPathName().quoted(), *window);
+    EXPECT_EQ (state->opened, juce::Array<juce::File> ({project}));
+
+    // No sign-in was started here, so the redirect ends in the log-in failure, recorded in the error log.
+    launch::handOverToWindow ("\"kovra4stems://auth/callback?code=abc&state=xyz\"", *window);
+    EXPECT_EQ (state->opened.size(), 1);
+    EXPECT_TRUE (error_handler::readErrorLog().contains ("No sign-in is in progress"));
+}
+
+TEST_F (LaunchArgumentsTest, StartArgumentsOpenExistingFilesInOrder)
+{
+    const auto home = test_support::getTemporaryHome();
+    const auto first = home.getChildFile ("first.kov4r");
+    const auto second = home.getChildFile ("second.wav");
+    ASSERT_TRUE (first.create());
+    ASSERT_TRUE (second.create());
+    auto window = makeWindow();
+
+    launch::openStartArguments ({second.getFullPathName(), home.getFullPathName(),
+                                 "kovra4stems://auth/callback?code=abc",
+                                 home.getChildFile ("none").getFullPathName(), first.getFullPathName()},
+                                *window);
+
+    EXPECT_EQ (state->opened, juce::Array<juce::File> ({second, first}));
+    EXPECT_FALSE (error_handler::readErrorLog().contains ("sign-in"));
+}

@@ -1,0 +1,135 @@
+#include "app/ShellFixture.h"
+#include "foundation/commands/CommandIDs.h"
+#include "ui/FakeAudioDevices.h"
+
+namespace
+{
+using MainComponentTest = test_support::ShellFixture;
+using Invocation = juce::ApplicationCommandTarget::InvocationInfo;
+
+juce::ApplicationCommandInfo infoOf (MainComponent& component, juce::CommandID id)
+{
+    juce::ApplicationCommandInfo info (id);
+    component.getCommandInfo (id, info);
+    return info;
+}
+
+bool isActive (const juce::ApplicationCommandInfo& info)
+{
+    return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+}
+
+bool isTicked (const juce::ApplicationCommandInfo& info)
+{
+    return (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+}
+} // namespace
+
+TEST_F (MainComponentTest, OwnsExportDeviceAndScrollingCommands)
+{
+    MainComponent component (test_support::FakeDocumentModel::factory (state));
+
+    juce::Array<juce::CommandID> commands;
+    component.getAllCommands (commands);
+    EXPECT_EQ (commands, juce::Array<juce::CommandID> ({0x30003, 0x30006, 0x30010, 0x30011, 0x30012}));
+
+    const auto exportInfo = infoOf (component, CommandIDs::exportAudio);
+    EXPECT_EQ (exportInfo.shortName, "Export");
+    EXPECT_FALSE (isActive (exportInfo));
+
+    state->separation = true;
+    EXPECT_TRUE (isActive (infoOf (component, CommandIDs::exportAudio)));
+    EXPECT_TRUE (isActive (infoOf (component, CommandIDs::selectAudioDevice)));
+
+    EXPECT_FALSE (component.perform (Invocation (CommandIDs::zoomIn)));
+
+    // The export dialog is made once and opened once at a time.
+    EXPECT_TRUE (component.perform (Invocation (CommandIDs::exportAudio)));
+    auto* exportDialog = component.getExportDialog();
+    ASSERT_NE (exportDialog, nullptr);
+    auto* window = exportDialog->getDialogWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_TRUE (component.perform (Invocation (CommandIDs::exportAudio)));
+    EXPECT_EQ (component.getExportDialog(), exportDialog);
+    EXPECT_EQ (exportDialog->getDialogWindow(), window);
+}
+
+TEST_F (MainComponentTest, ScrollingCommandsWriteAndTickTheMode)
+{
+    MainComponent component (test_support::FakeDocumentModel::factory (state));
+    const std::array<juce::CommandID, 3> modes{CommandIDs::noScrolling, CommandIDs::pageScrolling,
+                                               CommandIDs::followPlayheadScrolling};
+
+    EXPECT_TRUE (isTicked (infoOf (component, modes[0])));
+
+    for (int mode : {1, 2, 0})
+    {
+        EXPECT_TRUE (component.perform (Invocation (modes[(size_t)mode])));
+        EXPECT_EQ (userSettings().getIntValue (settings_keys::zoomScrolling, -1), mode);
+
+        for (size_t i = 0; i < modes.size(); ++i)
+            EXPECT_EQ (isTicked (infoOf (component, modes[i])), (int)i == mode) << mode << " " << i;
+    }
+}
+
+TEST_F (MainComponentTest, StartsWithoutASoundCardAndWithAForeignDeviceSetting)
+{
+    for (const auto* saved : {"", "<not xml", "<OTHER deviceType=\"x\"/>"})
+    {
+        userSettings().setValue (settings_keys::audioDevice, saved);
+        MainComponent component (test_support::FakeDocumentModel::factory (state));
+        EXPECT_EQ (component.getDocumentModel().getRootHandle().tree.getType().toString(), "root");
+        EXPECT_FALSE (component.hasUnsavedProjects());
+    }
+}
+
+TEST_F (MainComponentTest, AudioDeviceWindowOpensOnceAndStoresTheSetUpWhenClosed)
+{
+    MainComponent component (test_support::FakeDocumentModel::factory (state));
+    test_support::FakeDeviceSpec speakers;
+    speakers.name = "Speakers";
+    component.deviceManager.addAudioDeviceType (std::make_unique<test_support::FakeDeviceType> (
+        "Fake", std::vector<test_support::FakeDeviceSpec>{speakers}));
+    component.deviceManager.setCurrentAudioDeviceType ("Fake", true);
+    ASSERT_NE (component.deviceManager.getCurrentAudioDevice(), nullptr);
+
+    component.perform (Invocation (CommandIDs::selectAudioDevice));
+    auto* window = component.getAudioDeviceWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "Select Audio Device");
+    EXPECT_EQ (window->getContentComponent(), component.getAudioDevicePanel());
+
+    component.perform (Invocation (CommandIDs::selectAudioDevice));
+    EXPECT_EQ (component.getAudioDeviceWindow(), window);
+
+    window->exitModalState (0);
+    ASSERT_TRUE (
+        test_support::pumpMessagesUntil ([&] { return component.getAudioDevicePanel() == nullptr; }));
+
+    // On disk at once, not after the settings file's usual delay.
+    const auto onDisk = juce::parseXML (userSettings().getFile());
+    ASSERT_NE (onDisk, nullptr);
+    const auto* value = onDisk->getChildByAttribute ("name", "audio_device");
+    ASSERT_NE (value, nullptr);
+    const auto* device = value->getChildByName ("DEVICESETUP");
+    ASSERT_NE (device, nullptr);
+    EXPECT_TRUE (device->hasTagName ("DEVICESETUP"));
+    EXPECT_EQ (device->getStringAttribute ("deviceType"), "Fake");
+    EXPECT_EQ (device->getStringAttribute ("audioOutputDeviceName"), "Speakers");
+}
+
+TEST_F (MainComponentTest, RecentFileIndexOutsideTheListOpensNothing)
+{
+    const auto file = test_support::getTemporaryHome().getChildFile ("one.kov4r");
+    ASSERT_TRUE (file.create());
+    state->recent.add (file);
+    MainComponent component (test_support::FakeDocumentModel::factory (state));
+
+    for (const auto index : {-1, 1, 9})
+        component.openRecentFile (index);
+
+    EXPECT_TRUE (state->opened.isEmpty());
+
+    component.openRecentFile (0);
+    EXPECT_EQ (state->opened, juce::Array<juce::File> ({file}));
+}
