@@ -21,7 +21,8 @@ namespace
 {
 constexpr const char* socketName = "kovra-zader.instance";
 constexpr int pollIntervalMs = 200;
-constexpr int peerTimeoutMs = 1000;
+// Generous: a loaded machine can take seconds to schedule the running instance's listener.
+constexpr int peerTimeoutMs = 3000;
 constexpr char acknowledgement = '+';
 constexpr char endOfText = '\0';
 constexpr int lockTimeoutMs = 3000;
