@@ -1,0 +1,148 @@
+#include "model/ProjectFile.h"
+
+#include <limits>
+#include <regex>
+
+namespace model
+{
+
+juce::File ProjectFile::fileFor (const juce::File& folder, const juce::String& name)
+{
+    return folder.getChildFile (name + extension);
+}
+
+juce::File ProjectFile::resourcesOf (const juce::File& folder)
+{
+    return folder.getChildFile (resourcesFolderName);
+}
+
+juce::String ProjectFile::toText (const juce::XmlElement& document)
+{
+    return document.toString (juce::XmlElement::TextFormat());
+}
+
+bool ProjectFile::writeReplacing (const juce::XmlElement& document, const juce::File& target)
+{
+    const auto text = toText (document);
+    const auto temporary =
+        target.getSiblingFile ("." + target.getFileName() + ".saving").getNonexistentSibling (false);
+
+    auto written = false;
+
+    {
+        juce::FileOutputStream out (temporary);
+
+        if (out.openedOk())
+        {
+            out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            // Syncs to the disk too: the rename below must not land before the data.
+            out.flush();
+            written = out.getStatus().wasOk();
+        }
+    }
+
+    if (written && temporary.replaceFileIn (target))
+        return true;
+
+    temporary.deleteFile();
+    return false;
+}
+
+void ProjectFile::deleteOtherProjectFiles (const juce::File& folder, const juce::File& keep)
+{
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, wildcard))
+        if (file != keep)
+            file.deleteFile();
+}
+
+std::unique_ptr<juce::XmlElement> ProjectFile::read (const juce::File& file)
+{
+    return juce::XmlDocument::parse (file);
+}
+
+int ProjectFile::parseInt (const juce::String& text)
+{
+    constexpr juce::int64 limit = (juce::int64)std::numeric_limits<int>::max() + 1;
+    auto s = text.getCharPointer().findEndOfWhitespace();
+    const auto negative = *s == '-';
+
+    if (negative)
+        ++s;
+
+    juce::int64 value = 0;
+
+    for (auto c = s.getAndAdvance(); c >= '0' && c <= '9'; c = s.getAndAdvance())
+        value = juce::jmin (limit, value * 10 + (c - '0'));
+
+    return (int)juce::jlimit ((juce::int64)std::numeric_limits<int>::min(),
+                              (juce::int64)std::numeric_limits<int>::max(), negative ? -value : value);
+}
+
+int ProjectFile::getIntAttribute (const juce::XmlElement& element, const juce::Identifier& name,
+                                  int whenMissing)
+{
+    return element.hasAttribute (name) ? parseInt (element.getStringAttribute (name)) : whenMissing;
+}
+
+bool ProjectFile::isOlderVersion (const juce::String& version)
+{
+    return version.compare (kovraVersion) < 0;
+}
+
+bool ProjectFile::mayReplaceFolder (const juce::File& target, const juce::File& projectFolder)
+{
+    if (target == projectFolder || projectFolder.isAChildOf (target) || target.isAChildOf (projectFolder))
+        return false;
+
+    if (! target.exists())
+        return true;
+
+    if (! target.isDirectory())
+        return false;
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (target, false, "*", juce::File::findFilesAndDirectories))
+    {
+        const auto& file = entry.getFile();
+        const auto isResources = entry.isDirectory() && file.getFileName() == resourcesFolderName;
+        const auto isProjectFile = ! entry.isDirectory() && file.getFileExtension() == extension;
+
+        if (! isResources && ! isProjectFile)
+            return false;
+    }
+
+    return true;
+}
+
+juce::File ProjectFile::proposeSaveAsFolder (const juce::File& base, const juce::String& name)
+{
+    auto proposal = base.getChildFile (name);
+
+    if (! proposal.isDirectory())
+        return proposal;
+
+    auto stem = name.toStdString();
+    auto number = 1;
+    std::smatch match;
+    static const std::regex numberedName (R"(\([0-9]*\)$)", std::regex::ECMAScript);
+
+    if (std::regex_search (stem, match, numberedName))
+    {
+        const auto digits = juce::String (match.str()).removeCharacters ("()");
+        // A number too long for an int lies above every number tried anyway.
+        number = digits.length() > 6 ? maxProposalNumber + 1 : digits.getIntValue();
+        stem = match.prefix().str();
+    }
+
+    for (; number <= maxProposalNumber; ++number)
+    {
+        proposal = base.getChildFile (juce::String (stem) + "(" + juce::String (number) + ")");
+
+        if (! proposal.isDirectory())
+            return proposal;
+    }
+
+    return base;
+}
+
+} // namespace model
