@@ -27,6 +27,7 @@ bool ProjectFile::writeReplacing (const juce::XmlElement& document, const juce::
     const auto temporary =
         target.getSiblingFile ("." + target.getFileName() + ".saving").getNonexistentSibling (false);
 
+    const auto size = text.getNumBytesAsUTF8();
     auto written = false;
 
     {
@@ -34,12 +35,15 @@ bool ProjectFile::writeReplacing (const juce::XmlElement& document, const juce::
 
         if (out.openedOk())
         {
-            out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+            written = out.write (text.toRawUTF8(), size);
             // Syncs to the disk too: the rename below must not land before the data.
             out.flush();
-            written = out.getStatus().wasOk();
+            written = written && out.getStatus().wasOk();
         }
     }
+
+    // The stream reports a short write (a full disk, a size limit) as success.
+    written = written && temporary.getSize() == (juce::int64)size;
 
     if (written && temporary.replaceFileIn (target))
         return true;
