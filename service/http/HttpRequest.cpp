@@ -11,6 +11,8 @@ namespace http
 
 namespace
 {
+constexpr int largeTransferBufferSize = 512 * 1024;
+
 void initialiseCurlOnce()
 {
     static std::once_flag once;
@@ -128,7 +130,8 @@ private:
 
             request.responseFile.getParentDirectory().createDirectory();
             request.responseFile.deleteFile();
-            fileSink = std::make_unique<juce::FileOutputStream> (request.responseFile);
+            fileSink =
+                std::make_unique<juce::FileOutputStream> (request.responseFile, largeTransferBufferSize);
 
             if (! fileSink->openedOk())
             {
@@ -141,6 +144,54 @@ private:
         return fileSink.get();
     }
 };
+
+namespace
+{
+// libcurl consults the progress callback only about once a second while a
+// reply is awaited; a thread that is being stopped cannot wait that long. The
+// multi interface lets the abort check run between short polls instead.
+constexpr int abortPollMs = 50;
+
+CURLcode performWatched (CURL* handle, const HttpRequest::Transfer& transfer)
+{
+    std::unique_ptr<CURLM, decltype (&curl_multi_cleanup)> multi (curl_multi_init(), &curl_multi_cleanup);
+
+    if (multi == nullptr || curl_multi_add_handle (multi.get(), handle) != CURLM_OK)
+        return curl_easy_perform (handle);
+
+    auto result = CURLE_OK;
+    int running = 1;
+
+    while (running > 0)
+    {
+        if (curl_multi_perform (multi.get(), &running) != CURLM_OK)
+        {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+
+        if (running > 0)
+        {
+            if (transfer.shouldAbort())
+            {
+                result = CURLE_ABORTED_BY_CALLBACK;
+                break;
+            }
+
+            curl_multi_poll (multi.get(), nullptr, 0, abortPollMs, nullptr);
+        }
+    }
+
+    int queued = 0;
+
+    while (auto* message = curl_multi_info_read (multi.get(), &queued))
+        if (message->msg == CURLMSG_DONE && message->easy_handle == handle)
+            result = message->data.result;
+
+    curl_multi_remove_handle (multi.get(), handle);
+    return result;
+}
+} // namespace
 
 HttpRequest::HttpRequest (juce::String addressToUse) : address (std::move (addressToUse)) {}
 
@@ -329,6 +380,13 @@ HttpResponse HttpRequest::perform() const
     std::unique_ptr<curl_slist, decltype (&curl_slist_free_all)> headerList (headers, &curl_slist_free_all);
     curl_easy_setopt (handle, CURLOPT_HTTPHEADER, headers);
 
+    // Large transfers move in bigger pieces: fewer callbacks and system calls per megabyte.
+    if (responseFile != juce::File())
+        curl_easy_setopt (handle, CURLOPT_BUFFERSIZE, (long)largeTransferBufferSize);
+
+    if (bodyFile != juce::File())
+        curl_easy_setopt (handle, CURLOPT_UPLOAD_BUFFERSIZE, (long)largeTransferBufferSize);
+
     curl_easy_setopt (handle, CURLOPT_HEADERFUNCTION, &Transfer::readHeader);
     curl_easy_setopt (handle, CURLOPT_HEADERDATA, &transfer);
     curl_easy_setopt (handle, CURLOPT_WRITEFUNCTION, &Transfer::writeBody);
@@ -340,13 +398,14 @@ HttpResponse HttpRequest::perform() const
     char errorBuffer[CURL_ERROR_SIZE] = {};
     curl_easy_setopt (handle, CURLOPT_ERRORBUFFER, errorBuffer);
 
-    const auto result = curl_easy_perform (handle);
+    const auto result = performWatched (handle, transfer);
 
     long status = 0;
     curl_easy_getinfo (handle, CURLINFO_RESPONSE_CODE, &status);
     response.statusCode = (int)status;
     response.completed = result == CURLE_OK;
     response.aborted = result == CURLE_ABORTED_BY_CALLBACK || transfer.shouldAbort();
+    response.transferError = (int)result;
 
     if (transfer.fileSink != nullptr)
     {

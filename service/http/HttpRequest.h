@@ -67,9 +67,10 @@ public:
     /** Runs the request to its end; never throws for network faults. */
     HttpResponse perform() const;
 
-private:
+    /** What libcurl's callbacks share while one request runs. */
     struct Transfer;
 
+private:
     juce::String address;
     juce::String method;
     juce::StringArray headerLines;

@@ -19,6 +19,9 @@ struct HttpResponse
     juce::int64 bodySize = 0;
     bool completed = false;
     bool aborted = false;
+
+    /** libcurl's result code for the transfer; 0 when it ran to its end. */
+    int transferError = 0;
     juce::String errorText;
 
     /** True when the server answered with a status line. */

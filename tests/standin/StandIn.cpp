@@ -3,7 +3,7 @@
 namespace test_support
 {
 
-StandIn::StandIn (Certificate certificate)
+StandIn::StandIn (Certificate certificate, int lifetimeSeconds)
 {
     folder = folderName.getFile();
     folder.createDirectory();
@@ -31,7 +31,7 @@ StandIn::StandIn (Certificate certificate)
                                       "--script",
                                       folder.getChildFile ("script.json").getFullPathName(),
                                       "--lifetime",
-                                      "120"};
+                                      juce::String (lifetimeSeconds)};
 
     if (! process.start (arguments, 0))
     {
@@ -71,10 +71,22 @@ juce::String StandIn::getBaseUrl() const
 
 void StandIn::setRoutes (const juce::String& routesJson)
 {
+    routes = routesJson;
+    writeScript();
+}
+
+void StandIn::setServiceOptions (const juce::String& optionsJson)
+{
+    serviceOptions = optionsJson;
+    writeScript();
+}
+
+void StandIn::writeScript()
+{
     // Written beside and renamed into place: the stand-in never reads half a script.
     const auto script = folder.getChildFile ("script.json");
     const auto part = folder.getChildFile ("script." + juce::String (++scriptVersion) + ".part");
-    part.replaceWithText ("{\"routes\": " + routesJson + "}");
+    part.replaceWithText ("{\"routes\": " + routes + ", \"service\": " + serviceOptions + "}");
     part.moveFileTo (script);
 }
 

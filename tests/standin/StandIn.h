@@ -21,7 +21,7 @@ public:
         untrusted
     };
 
-    explicit StandIn (Certificate certificate = Certificate::trusted);
+    explicit StandIn (Certificate certificate = Certificate::trusted, int lifetimeSeconds = 120);
     ~StandIn();
 
     /** False when the stand-in did not come up (the reason is in getStartError()). */
@@ -33,8 +33,13 @@ public:
     /** "https://127.0.0.1:<port>", no trailing slash. */
     juce::String getBaseUrl() const;
 
-    /** Replaces the scripted routes: a JSON array of {"method", "path", "replies"} objects. */
+    /** Replaces the scripted routes: a JSON array of {"method", "path", "replies"} objects.
+        Requests that no route answers go to the built-in separation service. */
     void setRoutes (const juce::String& routesJson);
+
+    /** Options of the built-in separation service, a JSON object (see standin.py); kept across setRoutes().
+     */
+    void setServiceOptions (const juce::String& optionsJson);
 
     /** Shorthand for one route with one reply that repeats. */
     void setReply (const juce::String& method, const juce::String& path, const juce::String& replyJson);
@@ -56,6 +61,9 @@ private:
     int port = 0;
     juce::String startError;
     int scriptVersion = 0;
+    juce::String routes = "[]", serviceOptions = "{}";
+
+    void writeScript();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StandIn)
 };
