@@ -1,6 +1,6 @@
 #include "model/SeparationJobs.h"
 
-#include "foundation/exceptions/Exceptions.h"
+#include "service/engine/SeparationEngine.h"
 
 #include <mutex>
 
@@ -9,22 +9,31 @@ namespace model
 
 namespace
 {
-/** Stands in while no engine is built into the program: every order is refused. */
-class NoSeparationJobs final : public SeparationJobs
+/** The process-wide separation engine. */
+class EngineSeparationJobs final : public SeparationJobs
 {
 public:
-    void bind (const KovraValueTree&) override {}
+    void bind (const KovraValueTree& root) override { engine().bind (root); }
 
-    int queueSeparation (int, int, const juce::String&, const juce::String&) override
+    int queueSeparation (int projectId, int type, const juce::String& sourcePath,
+                         const juce::String& resultDirectory) override
     {
-        throw exception::Engine ("No separation engine");
+        return engine().queueSeparation (projectId, type, sourcePath, resultDirectory);
     }
 
-    void cancelSeparation (int) override {}
-    void removeProjectSeparations (int) override {}
-    void setResultDirectory (int, const juce::String&) override {}
-    int getSeparationState (int) override { return noSuchJob; }
-    Results getSeparationResults (int) override { return {}; }
+    void cancelSeparation (int jobId) override { engine().cancelSeparation (jobId); }
+    void removeProjectSeparations (int projectId) override { engine().removeProjectSeparations (projectId); }
+
+    void setResultDirectory (int jobId, const juce::String& directory) override
+    {
+        engine().setResultDirectory (jobId, directory);
+    }
+
+    int getSeparationState (int jobId) override { return engine().getSeparationState (jobId); }
+    Results getSeparationResults (int jobId) override { return engine().getSeparationResults (jobId); }
+
+private:
+    static engine::SeparationEngine& engine() { return engine::SeparationEngine::getInstance(); }
 };
 
 std::mutex jobsLock;
@@ -36,7 +45,7 @@ SeparationJobs& SeparationJobs::get()
     std::lock_guard<std::mutex> lock (jobsLock);
 
     if (current == nullptr)
-        current = std::make_unique<NoSeparationJobs>();
+        current = std::make_unique<EngineSeparationJobs>();
 
     return *current;
 }

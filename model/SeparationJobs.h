@@ -58,7 +58,7 @@ public:
     /** The jobs in use. */
     static SeparationJobs& get();
 
-    /** Replaces the jobs in use (tests); nullptr goes back to the engine. */
+    /** Replaces the jobs in use (tests); nullptr goes back to the process-wide engine. */
     static void set (std::unique_ptr<SeparationJobs> replacement);
 };
 

@@ -224,4 +224,20 @@ TEST_F (ModelControllerTest, AutomaticSeparationCommandsTickAndOrderTheChosenTyp
     EXPECT_FALSE (infoFor (CommandIDs::saveProject).flags & juce::ApplicationCommandInfo::isDisabled);
 }
 
+TEST_F (ModelControllerTest, ProjectsOrderTheirSeparationsFromTheSeparationEngine)
+{
+    EXPECT_TRUE (root.getChildWithName (ids::engine).isValid());
+
+    // The engine refuses a type it does not have; the project is made anyway.
+    model::ModelController::setAutoSeparate (true);
+    model::ModelController::setAutoAlgorithm (7);
+    controller->openFiles ({wav ("a.wav")});
+
+    EXPECT_EQ (controller->getProjectIndices(), juce::Array<int> (0));
+    EXPECT_EQ (model_test::shownMessages(),
+               juce::StringArray ("Project aborting separation request due to engine error"));
+    EXPECT_TRUE (KovraValueTree::getIntArray (controller->getProject (0)->getNode(), ids::pendingSeparation)
+                     .isEmpty());
+}
+
 } // namespace
