@@ -1,7 +1,10 @@
 #include "model/ProjectFile.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 #include <regex>
+#include <string>
 
 namespace model
 {
@@ -59,9 +62,82 @@ void ProjectFile::deleteOtherProjectFiles (const juce::File& folder, const juce:
             file.deleteFile();
 }
 
+namespace
+{
+/** How deep elements nest, read the way an XML parser would, skipping comments, CDATA,
+    declarations and quoted attribute values. */
+int nestingDepth (const std::string& text)
+{
+    auto depth = 0, deepest = 0;
+    size_t i = 0;
+
+    auto skipPast = [&] (const char* end)
+    {
+        const auto found = text.find (end, i);
+        i = found == std::string::npos ? text.size() : found + std::strlen (end);
+    };
+
+    while ((i = text.find ('<', i)) != std::string::npos)
+    {
+        if (text.compare (i, 4, "<!--") == 0)
+            skipPast ("-->");
+        else if (text.compare (i, 9, "<![CDATA[") == 0)
+            skipPast ("]]>");
+        else if (text.compare (i, 2, "<?") == 0)
+            skipPast ("?>");
+        else if (text.compare (i, 2, "<!") == 0)
+            skipPast (">");
+        else
+        {
+            const auto closing = text.compare (i, 2, "</") == 0;
+            char quote = 0;
+            auto selfClosing = false;
+
+            for (++i; i < text.size(); ++i)
+            {
+                const auto c = text[i];
+
+                if (quote != 0)
+                    quote = c == quote ? 0 : quote;
+                else if (c == '"' || c == '\'')
+                    quote = c;
+                else if (c == '>')
+                    break;
+
+                selfClosing = quote == 0 && c == '/';
+            }
+
+            if (closing)
+                --depth;
+            else if (! selfClosing)
+                deepest = std::max (deepest, ++depth);
+        }
+    }
+
+    return deepest;
+}
+} // namespace
+
 std::unique_ptr<juce::XmlElement> ProjectFile::read (const juce::File& file)
 {
-    return juce::XmlDocument::parse (file);
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data) || data.getSize() > (size_t)std::numeric_limits<int>::max())
+        return {};
+
+    // The framework's parser reads past the end of a truncated UTF-8 sequence, so only
+    // well-formed text reaches it. Parsing text rather than the file also keeps a document
+    // type declaration from pulling other files in.
+    const auto* bytes = static_cast<const char*> (data.getData());
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes, (int)data.getSize()))
+        return {};
+
+    // The parser descends one call per element level: a deep enough file would end the program.
+    if (nestingDepth (std::string (bytes, data.getSize())) > maxNestingDepth)
+        return {};
+
+    return juce::XmlDocument::parse (juce::String::fromUTF8 (bytes, (int)data.getSize()));
 }
 
 int ProjectFile::parseInt (const juce::String& text)

@@ -38,7 +38,11 @@ public:
     /** Deletes every project file directly in the folder except the one to keep. */
     static void deleteOtherProjectFiles (const juce::File& folder, const juce::File& keep);
 
-    /** The whole document, or nullptr when the file holds no XML element. */
+    /** The deepest element nesting read; a project file nests three levels. */
+    static constexpr int maxNestingDepth = 256;
+
+    /** The whole document, or nullptr when the file holds no XML element, is not UTF-8 text or
+        nests deeper than maxNestingDepth. */
     static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
 
     /** True when a file written by this version sorts before the current one, compared as text:

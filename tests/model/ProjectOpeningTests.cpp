@@ -49,6 +49,8 @@ TEST (ProjectOpening, EveryCraftedFileOpensOrIsRefusedWithItsMessage)
         {"selection-not-loaded.kov4r", true, {}, {}, "1", {1}},
         {"not-xml.kov4r", false, "Unable to open save file"},
         {"empty.kov4r", false, "Unable to open save file"},
+        {"truncated-utf8.kov4r", false, "Unable to open save file"},
+        {"deep-nesting.kov4r", false, "Unable to open save file"},
         {"no-source.kov4r", false, "Corrupted save file"},
         {"source-without-name.kov4r", false, "Corrupted save file"},
         {"source-outside-folder.kov4r", false, "Corrupted save file"},
