@@ -116,6 +116,19 @@ int nestingDepth (const std::string& text)
 
     return deepest;
 }
+
+/** True when a processing instruction follows the XML declaration: the framework's parser
+    loops forever on one that precedes text inside an element, and project files have none. */
+bool hasLaterProcessingInstruction (const std::string& text)
+{
+    const auto first = text.find ("<?");
+
+    if (first == std::string::npos)
+        return false;
+
+    const auto isDeclaration = text.find_first_not_of (" \t\r\n") == first;
+    return text.find ("<?", isDeclaration ? first + 2 : first) != std::string::npos;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> ProjectFile::read (const juce::File& file)
@@ -134,7 +147,9 @@ std::unique_ptr<juce::XmlElement> ProjectFile::read (const juce::File& file)
         return {};
 
     // The parser descends one call per element level: a deep enough file would end the program.
-    if (nestingDepth (std::string (bytes, data.getSize())) > maxNestingDepth)
+    const std::string text (bytes, data.getSize());
+
+    if (nestingDepth (text) > maxNestingDepth || hasLaterProcessingInstruction (text))
         return {};
 
     return juce::XmlDocument::parse (juce::String::fromUTF8 (bytes, (int)data.getSize()));

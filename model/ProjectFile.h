@@ -41,8 +41,8 @@ public:
     /** The deepest element nesting read; a project file nests three levels. */
     static constexpr int maxNestingDepth = 256;
 
-    /** The whole document, or nullptr when the file holds no XML element, is not UTF-8 text or
-        nests deeper than maxNestingDepth. */
+    /** The whole document, or nullptr when the file holds no XML element, is not UTF-8 text,
+        nests deeper than maxNestingDepth or holds a processing instruction after the declaration. */
     static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
 
     /** True when a file written by this version sorts before the current one, compared as text:

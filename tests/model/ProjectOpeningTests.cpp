@@ -51,6 +51,7 @@ TEST (ProjectOpening, EveryCraftedFileOpensOrIsRefusedWithItsMessage)
         {"empty.kov4r", false, "Unable to open save file"},
         {"truncated-utf8.kov4r", false, "Unable to open save file"},
         {"deep-nesting.kov4r", false, "Unable to open save file"},
+        {"processing-instruction.kov4r", false, "Unable to open save file"},
         {"no-source.kov4r", false, "Corrupted save file"},
         {"source-without-name.kov4r", false, "Corrupted save file"},
         {"source-outside-folder.kov4r", false, "Corrupted save file"},
