@@ -381,7 +381,7 @@ bool SourceMixer::primeProcessor()
     // goes in block by block; the output dropped must add up exactly.
     for (int dropped = 0; dropped < toDiscard;)
     {
-        const auto chunk = juce::jmin (blockSize, toDiscard - dropped);
+        const auto chunk = juce::jmin (blockSize.load(), toDiscard - dropped);
 
         if (! fetch (chunk))
         {
@@ -456,7 +456,7 @@ void SourceMixer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 
     while (done < info.numSamples)
     {
-        const auto chunk = juce::jmin (blockSize, info.numSamples - done);
+        const auto chunk = juce::jmin (blockSize.load(), info.numSamples - done);
 
         if (! processChunk (chunk))
             break;

@@ -25,9 +25,10 @@ namespace model
     The output is the processed original track while the original track is
     activated, otherwise the sum of the activated stems, each with a gain ramp
     from its previous to its current gain over the block. The processor's
-    output lags its input by its latency, so after every jump the processor
-    is first fed that much audio from the new position; the first block heard
-    is then already the audio of that position.
+    output lags its input by its latency, so after every jump it is first fed
+    the audio leading up to the new position, de-bleeding as in play; the
+    first block heard is then already the de-bleeded audio of that position,
+    for any block size.
 
     Playback never touches the disk on the audio thread: a read-ahead thread
     keeps the coming audio in memory. A jump elsewhere is answered from that
@@ -40,8 +41,8 @@ namespace model
 
     Threads: getNextAudioBlock() and setNextReadPosition() hold the mixer's
     lock, and so do the short swaps of setSources(), clearSources(),
-    prepareToPlay() and releaseResources(); nothing slow (disk, waiting) ever
-    happens while it is held.
+    prepareToPlay() and releaseResources(); no disk access and no waiting
+    ever happens while it is held, so the audio thread never waits long.
 */
 class SourceMixer : public juce::PositionableAudioSource
 {
@@ -138,8 +139,8 @@ private:
     std::atomic<int> numChannels{0};
     std::atomic<juce::int64> totalLength{-1};
     std::atomic<double> sourceSampleRate{0.0};
-    int blockSize = 0;
-    int latency = 0;
+    std::atomic<int> blockSize{0};
+    std::atomic<int> latency{0};
     bool prepared = false;
     bool needsPriming = false;
     std::atomic<double> loopStartSeconds{-1.0};

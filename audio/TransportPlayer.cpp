@@ -405,6 +405,10 @@ void TransportPlayer::timerCallback()
 
 void TransportPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
+    // Nothing to prepare before bind(); the controller binds the player before it opens the device.
+    if (transport == nullptr)
+        return;
+
     transport->prepareToPlay (samplesPerBlockExpected, sampleRate);
     deviceRate = sampleRate;
     blockSize = samplesPerBlockExpected;
@@ -417,12 +421,13 @@ void TransportPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleR
 
 void TransportPlayer::releaseResources()
 {
-    transport->releaseResources();
+    if (transport != nullptr)
+        transport->releaseResources();
 }
 
 void TransportPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    if (! mixer->isLoaded() || loopBuffer == nullptr || blockSize <= 0)
+    if (mixer == nullptr || ! mixer->isLoaded() || loopBuffer == nullptr || blockSize <= 0)
     {
         info.clearActiveBufferRegion();
         return;
@@ -433,7 +438,7 @@ void TransportPlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& inf
     // The loop buffer holds one prepared block; a longer device block is played in pieces.
     for (int done = 0; done < info.numSamples;)
     {
-        const auto piece = juce::jmin (blockSize, info.numSamples - done);
+        const auto piece = juce::jmin (blockSize.load(), info.numSamples - done);
         renderPiece (buffer, info.startSample + done, piece);
         done += piece;
     }

@@ -135,7 +135,7 @@ private:
     double stopMarker = 0.0;
     std::unique_ptr<FFAU::LevelMeterSource> levelMeterSource;
     juce::AudioBuffer<float> meterBuffer;
-    int blockSize = 0;
+    std::atomic<int> blockSize{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransportPlayer)
 };

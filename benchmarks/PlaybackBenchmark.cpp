@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
@@ -14,6 +15,15 @@
 
 namespace
 {
+/** CPU time of the calling thread: unlike the wall clock, it leaves out the time the
+    thread waited while other processes of a busy machine ran. */
+double threadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double> (now.tv_sec) + 1.0e-9 * static_cast<double> (now.tv_nsec);
+}
+
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
 constexpr int seconds = 60;
@@ -105,6 +115,9 @@ void playback (benchmark::State& state)
 
     const auto blockPeriod = blockSize / sampleRate;
     double worstCallback = 0.0;
+    double worstCallbackCpu = 0.0;
+    double totalCallbackSeconds = 0.0;
+    long callbacks = 0;
     double totalSeconds = 0.0;
     long stalledBlocks = 0;
 
@@ -124,10 +137,14 @@ void playback (benchmark::State& state)
         {
             const auto before = player.getMixer()->getNextReadPosition();
             const auto callbackStart = juce::Time::getHighResolutionTicks();
+            const auto callbackCpuStart = threadCpuSeconds();
             player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
+            worstCallbackCpu = std::max (worstCallbackCpu, threadCpuSeconds() - callbackCpuStart);
             const auto callbackSeconds = juce::Time::highResolutionTicksToSeconds (
                 juce::Time::getHighResolutionTicks() - callbackStart);
             worstCallback = std::max (worstCallback, callbackSeconds);
+            totalCallbackSeconds += callbackSeconds;
+            ++callbacks;
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
 
             // A device would not come back before the reader caught up: do not count the wait.
@@ -144,6 +161,9 @@ void playback (benchmark::State& state)
 
     state.counters["realtime_factor"] = seconds * static_cast<double> (state.iterations()) / totalSeconds;
     state.counters["worst_callback_of_period"] = worstCallback / blockPeriod;
+    state.counters["mean_callback_of_period"] =
+        totalCallbackSeconds / static_cast<double> (callbacks) / blockPeriod;
+    state.counters["worst_callback_cpu_of_period"] = worstCallbackCpu / blockPeriod;
     state.counters["stalled_blocks"] = static_cast<double> (stalledBlocks);
 
     readers.clear();

@@ -2,7 +2,7 @@
 // stand-in, against the curl command-line tool moving the same bytes over the
 // same connection kind. Each run reports bytes per second and how far the
 // process's peak memory rose above its resident size during the transfer.
-// The summary at the end gives the job-to-curl time ratios.
+// The summary at the end gives the job-to-curl time ratios of alternating runs.
 
 #include <benchmark/benchmark.h>
 
@@ -12,6 +12,7 @@
 #include "service/engine/SeparationThread.h"
 #include "standin/StandIn.h"
 
+#include <algorithm>
 #include <juce_events/juce_events.h>
 #include <map>
 
@@ -65,7 +66,6 @@ Setup& setup()
     return shared;
 }
 
-std::map<std::string, double> secondsPerRun;
 std::map<std::string, double> memoryGrowthMB;
 
 juce::int64 readStatusKb (const char* field)
@@ -103,12 +103,11 @@ bool runCurl (const juce::StringArray& arguments)
 template <typename Transfer>
 void measure (benchmark::State& state, const std::string& name, Transfer&& transfer)
 {
-    double seconds = 0.0, growth = 0.0;
+    double growth = 0.0;
 
     for (auto _ : state)
     {
         const auto before = startPeakWatch();
-        const auto start = juce::Time::getMillisecondCounterHiRes();
 
         if (! transfer())
         {
@@ -116,13 +115,11 @@ void measure (benchmark::State& state, const std::string& name, Transfer&& trans
             return;
         }
 
-        seconds += (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
         growth = juce::jmax (growth, (double)(readStatusKb ("VmHWM") - before) / 1024.0);
     }
 
     state.SetBytesProcessed ((int64_t)state.iterations() * fileSize);
     state.counters["peak_growth_MB"] = growth;
-    secondsPerRun[name] = seconds / (double)state.iterations();
     memoryGrowthMB[name] = growth;
 }
 
@@ -131,73 +128,82 @@ juce::String uploadAddress()
     return setup().standIn.getBaseUrl() + "/upload/bench/curl.wav?signature=bench";
 }
 
-void jobUpload (benchmark::State& state)
+juce::File jobTarget()
+{
+    return setup().folder.getChildFile ("work").getChildFile ("voice.wav");
+}
+
+juce::File curlTarget()
+{
+    return setup().folder.getChildFile ("curl-download.wav");
+}
+
+bool jobUploadOnce()
 {
     auto& s = setup();
-    measure (state, "job upload",
-             [&]
-             {
-                 engine::ProjectCache::drop (projectId);
+    engine::ProjectCache::drop (projectId);
 
-                 try
-                 {
-                     s.job->upload();
-                 }
-                 catch (const std::exception&)
-                 {
-                     return false;
-                 }
+    try
+    {
+        s.job->upload();
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
 
-                 return s.job->getSourceAddress().isNotEmpty();
-             });
+    return s.job->getSourceAddress().isNotEmpty();
+}
+
+bool curlUploadOnce()
+{
+    return runCurl ({"-T", setup().source.getFullPathName(), uploadAddress()});
+}
+
+bool jobDownloadOnce()
+{
+    auto& s = setup();
+    jobTarget().deleteFile();
+
+    try
+    {
+        s.job->downloadFile (s.standIn.getBaseUrl() + "/api/results/curl.wav", jobTarget());
+    }
+    catch (const std::exception&)
+    {
+        return false;
+    }
+
+    return jobTarget().getSize() == fileSize;
+}
+
+bool curlDownloadOnce()
+{
+    curlTarget().deleteFile();
+    return runCurl ({"-o", curlTarget().getFullPathName(),
+                     setup().standIn.getBaseUrl() + "/storage/curl.wav?signature=bench"}) &&
+           curlTarget().getSize() == fileSize;
+}
+
+void jobUpload (benchmark::State& state)
+{
+    measure (state, "job upload", jobUploadOnce);
 }
 
 void curlUpload (benchmark::State& state)
 {
-    auto& s = setup();
-    measure (state, "curl upload",
-             [&] {
-                 return runCurl ({"-T", s.source.getFullPathName(), uploadAddress()});
-             });
+    measure (state, "curl upload", curlUploadOnce);
 }
 
 void jobDownload (benchmark::State& state)
 {
-    auto& s = setup();
-    runCurl ({"-T", s.source.getFullPathName(), uploadAddress()});
-    const auto target = s.folder.getChildFile ("work").getChildFile ("voice.wav");
-
-    measure (state, "job download",
-             [&]
-             {
-                 target.deleteFile();
-
-                 try
-                 {
-                     s.job->downloadFile (s.standIn.getBaseUrl() + "/api/results/curl.wav", target);
-                 }
-                 catch (const std::exception&)
-                 {
-                     return false;
-                 }
-
-                 return target.getSize() == fileSize;
-             });
+    curlUploadOnce();
+    measure (state, "job download", jobDownloadOnce);
 }
 
 void curlDownload (benchmark::State& state)
 {
-    auto& s = setup();
-    const auto target = s.folder.getChildFile ("curl-download.wav");
-
-    measure (state, "curl download",
-             [&]
-             {
-                 target.deleteFile();
-                 return runCurl ({"-o", target.getFullPathName(),
-                                  s.standIn.getBaseUrl() + "/storage/curl.wav?signature=bench"}) &&
-                        target.getSize() == fileSize;
-             });
+    measure (state, "curl download", curlDownloadOnce);
 }
 
 BENCHMARK (jobUpload)->Unit (benchmark::kMillisecond)->Iterations (3);
@@ -205,18 +211,45 @@ BENCHMARK (curlUpload)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (jobDownload)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (curlDownload)->Unit (benchmark::kMillisecond)->Iterations (3);
 
+double secondsFor (bool (*transfer)())
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    return transfer() ? (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0 : -1.0;
+}
+
+/** The median job-to-curl time ratio over runs that alternate, so a change in the machine's load
+    falls on both sides alike. */
+double pairedRatio (const char* name, bool (*job)(), bool (*curl)())
+{
+    std::vector<double> ratios;
+
+    for (int i = 0; i < 5; ++i)
+    {
+        const auto ours = secondsFor (job), theirs = secondsFor (curl);
+        std::printf ("%s %d: job %.3f s, curl %.3f s\n", name, i + 1, ours, theirs);
+
+        if (ours > 0.0 && theirs > 0.0)
+            ratios.push_back (ours / theirs);
+    }
+
+    if (ratios.empty())
+        return 0.0;
+
+    std::sort (ratios.begin(), ratios.end());
+    return ratios[ratios.size() / 2];
+}
+
 void printSummary()
 {
-    auto ratio = [] (const char* job, const char* curl)
-    {
-        const auto ours = secondsPerRun[job], theirs = secondsPerRun[curl];
-        return theirs > 0.0 ? ours / theirs : 0.0;
-    };
+    const auto upload = pairedRatio ("upload", jobUploadOnce, curlUploadOnce);
+    const auto download = pairedRatio ("download", jobDownloadOnce, curlDownloadOnce);
 
-    std::printf ("\nupload: job/curl time %.2f (goal <= 1.20), peak memory growth %.1f MB (goal < 20)\n",
-                 ratio ("job upload", "curl upload"), memoryGrowthMB["job upload"]);
-    std::printf ("download: job/curl time %.2f (goal <= 1.20), peak memory growth %.1f MB (goal < 20)\n",
-                 ratio ("job download", "curl download"), memoryGrowthMB["job download"]);
+    std::printf ("\nupload: job/curl time %.2f (median of 5 alternating pairs; goal <= 1.20), "
+                 "peak memory growth %.1f MB (goal < 20)\n",
+                 upload, memoryGrowthMB["job upload"]);
+    std::printf ("download: job/curl time %.2f (median of 5 alternating pairs; goal <= 1.20), "
+                 "peak memory growth %.1f MB (goal < 20)\n",
+                 download, memoryGrowthMB["job download"]);
 }
 
 } // namespace

@@ -3,7 +3,19 @@
 # test build, can set its own value on the cmake command line.
 
 set(KZ_SUPPORT_MAIL "support@kovra-zader.invalid" CACHE STRING "Support mail address for crash reports")
+set(KZ_FEEDBACK_MAIL "feedback@kovra-zader.invalid" CACHE STRING "Address of the Report an issue mail")
 set(KZ_TEST_CA_FILE "" CACHE FILEPATH "Extra CA bundle trusted by the HTTP layer (test builds only)")
+
+# The about box: the maker's texts and the address of libcurl's copyright page.
+# The credit lists are CMake lists (names separated by ";").
+set(KZ_ABOUT_COPYRIGHT "(c) KOVRA ZADER developers. All rights reserved." CACHE STRING "Maker's copyright line; (c) is shown as the copyright sign")
+set(KZ_ABOUT_FIRST_OFFICE "First office" CACHE STRING "Name of the maker's first office")
+set(KZ_ABOUT_SECOND_OFFICE "Second office" CACHE STRING "Name of the maker's second office")
+set(KZ_ABOUT_FIRST_CREDITS "Developer 1;Developer 2;Developer 3;Developer 4;Developer 5;Developer 6;Developer 7;Developer 8"
+    CACHE STRING "People of the first office, separated by ;")
+set(KZ_ABOUT_SECOND_CREDITS "Developer 9;Developer 10;Developer 11;Developer 12;Developer 13;Developer 14;Developer 15;Developer 16"
+    CACHE STRING "People of the second office, separated by ;")
+set(KZ_LIBCURL_COPYRIGHT_URL "https://curl.se/docs/copyright.html" CACHE STRING "Web address of libcurl's copyright page")
 
 # The separation service and the identity provider. The production values are
 # given by the packager; the placeholders below resolve nowhere.
@@ -19,7 +31,8 @@ set(KZ_AUTH_CLIENT_SECRET "00000000000000000000000000000000000000000000000000000
 # HTTPS stand-ins. The value is not cached: a build without tests never sees it.
 if(KZ_BUILD_TESTS AND NOT KZ_TEST_CA_FILE)
     include("${CMAKE_CURRENT_LIST_DIR}/TestCertificates.cmake")
-    set(KZ_TEST_CA_FILE "${KZ_TEST_CERT_DIR}/ca.pem")
+    set(KZ_FEEDBACK_MAIL "feedback@kovra-zader.invalid" CACHE STRING "Address of the Report an issue mail")
+set(KZ_TEST_CA_FILE "${KZ_TEST_CERT_DIR}/ca.pem")
 endif()
 
 configure_file("${CMAKE_CURRENT_LIST_DIR}/BuildConfig.h.in" "${CMAKE_BINARY_DIR}/generated/BuildConfig.h" @ONLY)

@@ -77,6 +77,11 @@ juce::Font LookAndFeelKovraStems::getComboBoxFont (juce::ComboBox& box)
 
 void LookAndFeelKovraStems::drawLabel (juce::Graphics& g, juce::Label& label)
 {
+    drawLabelShowing (g, label, label.getText());
+}
+
+void LookAndFeelKovraStems::drawLabelShowing (juce::Graphics& g, juce::Label& label, const juce::String& text)
+{
     g.fillAll (label.findColour (juce::Label::backgroundColourId));
 
     const auto alpha = isDisabledHere (label) ? 0.5f : 1.0f;
@@ -84,7 +89,7 @@ void LookAndFeelKovraStems::drawLabel (juce::Graphics& g, juce::Label& label)
     if (! label.isBeingEdited())
     {
         juce::AttributedString attributed;
-        attributed.append (label.getText(), label.getFont(),
+        attributed.append (text, label.getFont(),
                            label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
         attributed.setJustification (label.getJustificationType());
         attributed.setWordWrap (juce::AttributedString::byWord);

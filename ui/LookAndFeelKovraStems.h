@@ -17,6 +17,10 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
 
+protected:
+    /** Draws the label as drawLabel does, showing the given text in place of the label's own. */
+    void drawLabelShowing (juce::Graphics&, juce::Label&, const juce::String& text);
+
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LookAndFeelKovraStems)
 };

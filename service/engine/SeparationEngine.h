@@ -20,8 +20,9 @@ namespace engine
     the state of the current job into the "engine" node of the runtime tree.
     The project polls a job's state and takes finished results in.
 
-    All public calls belong to the message thread, except that the sign-in's
-    change messages arrive there too.
+    All public calls belong to the message thread. Register the engine as a
+    change listener of the shared auth::Auth0: a sign-out during a job starts
+    that job over.
 */
 class SeparationEngine : public juce::Thread, public juce::ChangeListener
 {

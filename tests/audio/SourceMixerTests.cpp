@@ -32,6 +32,13 @@ float worstOfBothChannels (const juce::AudioBuffer<float>& buffer, juce::int64 f
                        worstError (buffer, 1, 0, buffer.getNumSamples(), from, gain));
 }
 
+/** A mixer that reads its sources on the calling thread, as an exporter does. */
+class DirectMixer : public model::SourceMixer
+{
+public:
+    DirectMixer() : model::SourceMixer (Reading::direct) {}
+};
+
 /** Two stems carry the signal and one is silent; with de-bleed bypassed each carrying stem gets
     half of the original, so what is heard shows which stems are in the mix. */
 std::vector<StemSettings> twoOfThreeStems()
@@ -63,27 +70,48 @@ TEST (SourceMixer, WithoutSourcesNothingIsLoadedAndBlocksStayUntouched)
 TEST (SourceMixer, FirstBlockAfterPreparingAndAfterEverySeekIsTheAudioOfThePosition)
 {
     // Block sizes below, at and above the de-bleed filter's hop and size, dividing its
-    // latency or not.
-    for (int blockSize : {512, 1024, 256, 100, 441, 480, 3000})
+    // latency or not; the original alone, and stems whose de-bleed masks halve each; read
+    // ahead for playback, or directly as an exporter reads.
+    for (bool direct : {false, true})
     {
-        SCOPED_TRACE (blockSize);
-        TestProject project;
-        model::SourceMixer mixer;
-        mixer.setSources (project.getSources());
-        EXPECT_EQ (mixer.getTotalLength(), 441000);
-        mixer.prepareToPlay (blockSize, rate);
-
-        EXPECT_LT (worstOfBothChannels (pull (mixer, blockSize), 0), tolerance);
-        EXPECT_LT (worstOfBothChannels (pull (mixer, blockSize), blockSize), tolerance);
-
-        for (juce::int64 target : {200000, 100, 300001, 299000})
+        for (bool withStems : {false, true})
         {
-            SCOPED_TRACE (target);
-            mixer.setNextReadPosition (target);
-            EXPECT_EQ (mixer.getNextReadPosition(), target);
-            EXPECT_LT (worstOfBothChannels (pull (mixer, blockSize), target), tolerance);
-            EXPECT_LT (worstOfBothChannels (pull (mixer, blockSize), target + blockSize), tolerance);
-            EXPECT_EQ (mixer.getNextReadPosition(), target + 2 * blockSize);
+            for (int blockSize : {512, 1024, 256, 100, 441, 480, 3000})
+            {
+                SCOPED_TRACE (juce::String (blockSize) + (withStems ? " stems" : "") +
+                              (direct ? " direct" : ""));
+                TestProject project (withStems ? twoOfThreeStems() : std::vector<StemSettings>{});
+                std::unique_ptr<model::SourceMixer> mixer;
+
+                if (direct)
+                    mixer = std::make_unique<DirectMixer>();
+                else
+                    mixer = std::make_unique<model::SourceMixer>();
+
+                mixer->setSources (project.getSources());
+                EXPECT_EQ (mixer->getTotalLength(), 441000);
+                mixer->prepareToPlay (blockSize, rate);
+
+                // Stems fade in over their first block.
+                const auto first = pull (*mixer, blockSize);
+
+                if (! withStems)
+                {
+                    EXPECT_LT (worstOfBothChannels (first, 0), tolerance);
+                }
+
+                EXPECT_LT (worstOfBothChannels (pull (*mixer, blockSize), blockSize), tolerance);
+
+                for (juce::int64 target : {200000, 100, 300001, 299000})
+                {
+                    SCOPED_TRACE (target);
+                    mixer->setNextReadPosition (target);
+                    EXPECT_EQ (mixer->getNextReadPosition(), target);
+                    EXPECT_LT (worstOfBothChannels (pull (*mixer, blockSize), target), tolerance);
+                    EXPECT_LT (worstOfBothChannels (pull (*mixer, blockSize), target + blockSize), tolerance);
+                    EXPECT_EQ (mixer->getNextReadPosition(), target + 2 * blockSize);
+                }
+            }
         }
     }
 }

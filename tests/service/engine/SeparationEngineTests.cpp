@@ -306,7 +306,9 @@ TEST_F (SeparationEngineTest, StopDuringATransferEndsEveryThreadWithoutForce)
     const auto id = queue (1, 0);
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! requestsTo ("PUT", "/upload/").isEmpty(); }));
 
+    const auto started = juce::Time::getMillisecondCounter();
     engine().stop();
+    RecordProperty ("stop_ms", (int)(juce::Time::getMillisecondCounter() - started));
     juce::Logger::setCurrentLogger (nullptr);
 
     EXPECT_FALSE (engine().isThreadRunning());

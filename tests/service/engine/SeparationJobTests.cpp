@@ -300,25 +300,37 @@ TEST_F (SeparationJobTest, CancelAfterTheRequestsDeletesEachServerJobOnce)
 
 TEST_F (SeparationJobTest, FivePollsWithoutReplyAreReportedAndTheSixthFailsTheJob)
 {
-    standIn.setReply ("GET", "/api/jobs/*", "{\"hang_up\": true}");
-    auto job = makeJob (0, 2, 11);
-    ASSERT_TRUE (run (*job));
+    // A service in trouble that still answers (5xx) counts as silent.
+    const char* silentReplies[] = {"{\"hang_up\": true}", "{\"status\": 503}"};
+    int serverJob = 0;
 
-    const auto address = standIn.getBaseUrl() + "/api/jobs/1";
-    expectFailure (
-        *job, "Separation canceled, exceeded the maximum attempt of connection to the server at ." + address);
-    ASSERT_EQ (reports.size(), 6);
-
-    for (int i = 0; i < 5; ++i)
+    for (const auto* reply : silentReplies)
     {
-        EXPECT_EQ (reports[(size_t)i].text, "Can't reach server at " + address);
-        EXPECT_EQ (reports[(size_t)i].message,
-                   "Unable to reach the server. Will try again in a few seconds. Attempt " +
-                       juce::String (i + 1) + "/5");
-    }
+        SCOPED_TRACE (reply);
+        reports.clear();
+        standIn.setReply ("GET", "/api/jobs/*", reply);
+        const auto pollsBefore = requestsTo ("GET", "/api/jobs/").size();
+        auto job = makeJob (serverJob, 2, 11 + serverJob);
+        ++serverJob;
+        ASSERT_TRUE (run (*job));
 
-    EXPECT_EQ (reports[5].message, "Processing failed, aborting separation");
-    EXPECT_EQ (requestsTo ("GET", "/api/jobs/").size(), 6);
+        const auto address = standIn.getBaseUrl() + "/api/jobs/" + juce::String (serverJob);
+        expectFailure (*job,
+                       "Separation canceled, exceeded the maximum attempt of connection to the server at ." +
+                           address);
+        ASSERT_EQ (reports.size(), 6);
+
+        for (int i = 0; i < 5; ++i)
+        {
+            EXPECT_EQ (reports[(size_t)i].text, "Can't reach server at " + address);
+            EXPECT_EQ (reports[(size_t)i].message,
+                       "Unable to reach the server. Will try again in a few seconds. Attempt " +
+                           juce::String (i + 1) + "/5");
+        }
+
+        EXPECT_EQ (reports[5].message, "Processing failed, aborting separation");
+        EXPECT_EQ (requestsTo ("GET", "/api/jobs/").size() - pollsBefore, 6);
+    }
 }
 
 TEST_F (SeparationJobTest, StemFilesAndObjectNamesFollowTheSourceExtension)

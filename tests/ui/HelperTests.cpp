@@ -1,0 +1,143 @@
+#include "foundation/commands/CommandIDs.h"
+#include "foundation/settings/SettingsKeys.h"
+#include "foundation/settings/SettingsStorage.h"
+#include "support/RecordingLauncher.h"
+#include "support/TestEnvironment.h"
+#include "ui/Helper.h"
+
+#include <BuildConfig.h>
+#include <gtest/gtest.h>
+#include <juce_analytics/juce_analytics.h>
+
+namespace
+{
+
+struct RecordedEventNames
+{
+    struct Destination final : juce::AnalyticsDestination
+    {
+        explicit Destination (juce::StringArray& n) : names (n) {}
+        void logEvent (const AnalyticsEvent& e) override { names.add (e.name); }
+        juce::StringArray& names;
+    };
+
+    RecordedEventNames() { juce::Analytics::getInstance()->addDestination (new Destination (names)); }
+    ~RecordedEventNames() { juce::Analytics::getInstance()->getDestinations().clear(); }
+
+    juce::StringArray names;
+};
+
+class HelperTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        settings::setUpStorage (*holder);
+        holder->getUserSettings()->removeValue (settings_keys::tooltipsEnabled);
+    }
+
+    bool invoke (UI::Helper& helper, juce::CommandID id)
+    {
+        juce::ApplicationCommandTarget::InvocationInfo info (id);
+        info.invocationMethod = juce::ApplicationCommandTarget::InvocationInfo::fromMenu;
+        return helper.perform (info);
+    }
+
+    static bool tipsTicked (UI::Helper& helper)
+    {
+        juce::ApplicationCommandInfo info (CommandIDs::showHelpTips);
+        helper.getCommandInfo (CommandIDs::showHelpTips, info);
+        return (info.flags & juce::ApplicationCommandInfo::isTicked) != 0;
+    }
+
+    settings::SharedSettings holder;
+    juce::SharedResourcePointer<juce::ApplicationCommandManager> commandManager;
+    RecordedEventNames events;
+};
+
+TEST_F (HelperTest, OwnsTheHelpCommandsWithTheirTexts)
+{
+    UI::Helper helper;
+    juce::Array<juce::CommandID> ids;
+    helper.getAllCommands (ids);
+    EXPECT_EQ (ids, juce::Array<juce::CommandID> ({CommandIDs::showHelpTips, CommandIDs::reportIssue,
+                                                   CommandIDs::showHelp, CommandIDs::showAbout}));
+
+    const std::pair<juce::CommandID, const char*> texts[] = {{CommandIDs::showHelpTips, "Show Help Tips"},
+                                                             {CommandIDs::reportIssue, "Report an issue..."},
+                                                             {CommandIDs::showHelp, "KOVRA ZADER Help"},
+                                                             {CommandIDs::showAbout, "About KOVRA ZADER"}};
+
+    for (const auto& [id, text] : texts)
+    {
+        juce::ApplicationCommandInfo info (id);
+        helper.getCommandInfo (id, info);
+        EXPECT_EQ (info.shortName, text);
+        EXPECT_EQ (info.categoryName, "Help");
+    }
+
+    EXPECT_TRUE (helper.isRegistered());
+    EXPECT_FALSE (invoke (helper, CommandIDs::exportAudio)) << "not a help command";
+}
+
+TEST_F (HelperTest, HelpTipsFollowTheSettingAndTheCommand)
+{
+    {
+        UI::Helper helper;
+        EXPECT_TRUE (helper.areTooltipsEnabled()) << "on with a fresh settings file";
+        EXPECT_TRUE (tipsTicked (helper));
+
+        EXPECT_TRUE (invoke (helper, CommandIDs::showHelpTips));
+        EXPECT_FALSE (helper.areTooltipsEnabled());
+        EXPECT_FALSE (tipsTicked (helper));
+        EXPECT_FALSE (holder->getUserSettings()->getBoolValue (settings_keys::tooltipsEnabled, true));
+
+        invoke (helper, CommandIDs::showHelpTips);
+        EXPECT_TRUE (helper.areTooltipsEnabled());
+        EXPECT_TRUE (holder->getUserSettings()->getBoolValue (settings_keys::tooltipsEnabled, false));
+        EXPECT_EQ (events.names, juce::StringArray ("menu_tooltip_helper", "menu_tooltip_helper"));
+    }
+
+    holder->getUserSettings()->setValue (settings_keys::tooltipsEnabled, false);
+    UI::Helper helper;
+    EXPECT_FALSE (helper.areTooltipsEnabled());
+}
+
+TEST_F (HelperTest, ReportMailAndHelpEntry)
+{
+    test_support::ScopedRecordingLauncher launcher;
+    UI::Helper helper;
+
+    EXPECT_TRUE (invoke (helper, CommandIDs::reportIssue));
+    EXPECT_EQ (launcher.addresses(),
+               juce::StringArray ("mailto:" + juce::String (build_config::feedbackMail)));
+
+    EXPECT_TRUE (invoke (helper, CommandIDs::showHelp));
+    EXPECT_EQ (launcher.addresses().size(), 1) << "the help entry opens nothing";
+    EXPECT_EQ (events.names, juce::StringArray ("menu_report_issue", "menu_help"));
+}
+
+TEST_F (HelperTest, AboutOpensOneWindowAtATime)
+{
+    UI::Helper helper;
+    EXPECT_TRUE (invoke (helper, CommandIDs::showAbout));
+
+    auto* window = helper.getAboutWindow();
+    ASSERT_NE (window, nullptr);
+    EXPECT_EQ (window->getName(), "About KOVRA ZADER");
+    auto* content = helper.getAboutContent();
+    ASSERT_NE (content, nullptr);
+
+    invoke (helper, CommandIDs::showAbout);
+    EXPECT_EQ (helper.getAboutWindow(), window) << "no second window";
+    EXPECT_EQ (helper.getAboutContent(), content) << "no new content";
+    EXPECT_EQ (events.names, juce::StringArray ("menu_about", "menu_about"));
+
+    window->exitModalState (0);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return helper.getAboutWindow() == nullptr; }));
+
+    invoke (helper, CommandIDs::showAbout);
+    EXPECT_NE (helper.getAboutWindow(), nullptr) << "opens again once closed";
+}
+
+} // namespace

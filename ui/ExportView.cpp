@@ -1,0 +1,631 @@
+#include "ui/ExportView.h"
+
+#include "export/ExportFormats.h"
+#include "foundation/dialogs/MessageDisplayer.h"
+#include "foundation/fonts/ApplicationFonts.h"
+#include "foundation/settings/SettingsKeys.h"
+#include "foundation/settings/SettingsStorage.h"
+#include "ui/FormatParameterViewAiff.h"
+#include "ui/FormatParameterViewFlac.h"
+#include "ui/FormatParameterViewMP3.h"
+#include "ui/FormatParameterViewNIStem.h"
+#include "ui/FormatParameterViewOgg.h"
+#include "ui/FormatParameterViewWav.h"
+
+namespace UI
+{
+
+namespace
+{
+constexpr juce::uint32 backgroundColour = 0xff22252d;
+constexpr juce::uint32 dimColour = 0xff646878;
+constexpr juce::uint32 white = 0xffffffff;
+constexpr int selectionRadioGroup = 1;
+constexpr int timerIntervalMs = 50;
+
+juce::Font labelFont()
+{
+    auto font = getApplicationFont();
+    font.setHeight (14.0f);
+    return font;
+}
+
+juce::Font nameFieldFont()
+{
+    return juce::Font (ApplicationFonts::resolveFamily ("Arial"), 17.0f, juce::Font::plain);
+}
+
+juce::FlexItem sized (float width, float height)
+{
+    return juce::FlexItem().withWidth (width).withHeight (height);
+}
+
+juce::FlexItem sized (juce::Component& component, float width, float height)
+{
+    return juce::FlexItem (component).withWidth (width).withHeight (height);
+}
+
+juce::FlexItem sized (juce::FlexBox& box, float width, float height)
+{
+    return juce::FlexItem (box).withWidth (width).withHeight (height);
+}
+
+void setUpBox (juce::FlexBox& box, juce::FlexBox::Direction direction, juce::FlexBox::AlignContent content,
+               juce::FlexBox::JustifyContent justify)
+{
+    box.items.clear();
+    box.flexDirection = direction;
+    box.flexWrap = juce::FlexBox::Wrap::noWrap;
+    box.alignContent = content;
+    box.justifyContent = justify;
+}
+
+juce::String readLastExportPath()
+{
+    settings::SharedSettings holder;
+    return holder->getUserSettings()->getValue (settings_keys::lastExportPath);
+}
+
+void storeSetting (const juce::Identifier& key, const juce::var& value)
+{
+    settings::SharedSettings holder;
+    holder->getUserSettings()->setValue (key, value);
+}
+} // namespace
+
+ExportView::ExportView (juce::WeakReference<model::ExportController> exportController,
+                        const ExportSources& sources, double initialSampleRate, int initialBitDepth,
+                        const juce::String& baseName)
+    : controller (exportController), stems (sources.stems), stemCount ((int)sources.stems.size()),
+      sampleRate (initialSampleRate), bitDepth (initialBitDepth)
+{
+    {
+        settings::SharedSettings holder;
+        formatIndex = holder->getUserSettings()->getIntValue (settings_keys::lastExportFormat, 0);
+    }
+
+    if (formatIndex < 0 || formatIndex >= model::numExportFormats)
+        formatIndex = 0;
+
+    const auto lastPath = readLastExportPath();
+    outputFolder = lastPath.isNotEmpty()
+                       ? juce::File (lastPath)
+                       : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+
+    auto setUpLabel = [this] (juce::Label& label, const juce::String& text)
+    {
+        label.setFont (labelFont());
+        label.setText (text, juce::dontSendNotification);
+        addAndMakeVisible (label);
+    };
+
+    setUpLabel (exportToLabel, juce::translate ("Export to :"));
+    setUpLabel (chooseAudioLabel, juce::translate ("Choose audio to export :"));
+
+    setUpSourceRow (mixRow, "Mix", legalName (baseName + "_mix"), true);
+
+    folderField.setEditable (true, false, false);
+    folderField.setLookAndFeel (&croppedLook);
+    folderField.setColour (juce::Label::outlineColourId, juce::Colour (dimColour));
+    folderField.setColour (juce::Label::textColourId, juce::Colour (white));
+    folderField.setFont (labelFont());
+    folderField.onTextChange = [this] { setExportEnabled(); };
+    addAndMakeVisible (folderField);
+
+    for (auto* button : {&browseButton, &exportButton, &cancelButton})
+    {
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (backgroundColour));
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (backgroundColour));
+    }
+
+    browseButton.onClick = [this] { chooseOutputFolder(); };
+    addAndMakeVisible (browseButton);
+
+    for (const auto& stem : stems)
+    {
+        auto row = std::make_unique<SourceRow>();
+        setUpSourceRow (*row, stem.trackName, legalName (baseName + "_" + stem.trackName.toLowerCase()),
+                        false);
+        stemRows.push_back (std::move (row));
+    }
+
+    setUpLabel (exportFromLabel, juce::translate ("Export from :"));
+
+    for (auto* toggle : {&selectionToggle, &wholeTrackToggle})
+    {
+        toggle->setLookAndFeel (&corneredLook);
+        toggle->setRadioGroupId (selectionRadioGroup, juce::dontSendNotification);
+        addAndMakeVisible (*toggle);
+    }
+
+    wholeTrackToggle.setToggleState (true, juce::dontSendNotification);
+    setUpLabel (selectionLabel, juce::translate ("Selection only"));
+    setUpLabel (wholeTrackLabel, juce::translate ("All"));
+
+    setUpLabel (formatLabel, juce::translate ("Format :"));
+
+    for (int index = 0; index < model::numExportFormats; ++index)
+        formatBox.addItem (model::exportFormatNames[index], index + 1);
+
+    formatBox.setColour (juce::ComboBox::backgroundColourId, juce::Colour (backgroundColour));
+    formatBox.onChange = [this] { formatChanged(); };
+    addAndMakeVisible (formatBox);
+
+    createFormatParameterView();
+
+    progressBar.setLookAndFeel (&progressLook);
+    progressBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff419bf9));
+    progressBar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff454d68));
+    addAndMakeVisible (progressBar);
+
+    exportButton.setButtonText (juce::translate ("Export"));
+    exportButton.setEnabled (false);
+    exportButton.onClick = [this] { startExport(); };
+    cancelButton.setButtonText (juce::translate ("Cancel"));
+    cancelButton.onClick = [this] { closeDialog(); };
+
+    for (auto* button : {&exportButton, &cancelButton})
+    {
+        button->setLookAndFeel (&corneredLook);
+        addAndMakeVisible (*button);
+    }
+
+    formatBox.setSelectedId (formatIndex + 1, juce::sendNotificationAsync);
+    folderField.setText (outputFolder.getFullPathName(), juce::sendNotificationSync);
+}
+
+ExportView::~ExportView()
+{
+    stopTimer();
+
+    if (controller != nullptr)
+        controller->cancelExport();
+
+    mixRow.toggle.removeListener (this);
+
+    for (auto& row : stemRows)
+        row->toggle.removeListener (this);
+
+    if (formatPanel != nullptr)
+        formatPanel->removeChangeListener (this);
+
+    for (auto* component : getChildren())
+        component->setLookAndFeel (nullptr);
+}
+
+void ExportView::setUpSourceRow (SourceRow& row, const juce::String& name, const juce::String& fileName,
+                                 bool whiteText)
+{
+    row.toggle.setToggleState (true, juce::dontSendNotification);
+    row.toggle.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (dimColour));
+    row.toggle.addListener (this);
+
+    row.nameLabel.setFont (labelFont());
+    row.nameLabel.setText (name, juce::dontSendNotification);
+
+    row.nameField.setEditable (true, false, false);
+    row.nameField.setFont (nameFieldFont());
+    row.nameField.setLookAndFeel (&croppedLook);
+    row.nameField.setColour (juce::Label::outlineColourId, juce::Colour (dimColour));
+    row.nameField.setText (fileName, juce::dontSendNotification);
+
+    row.extensionLabel.setFont (labelFont());
+    row.extensionLabel.setText (getExtension(), juce::dontSendNotification);
+
+    if (whiteText)
+    {
+        row.nameField.setColour (juce::Label::textColourId, juce::Colour (white));
+        row.extensionLabel.setColour (juce::Label::textColourId, juce::Colour (white));
+    }
+
+    for (auto* component : std::initializer_list<juce::Component*>{&row.toggle, &row.nameLabel,
+                                                                   &row.nameField, &row.extensionLabel})
+        addAndMakeVisible (*component);
+}
+
+void ExportView::setRowEnabled (SourceRow& row, bool enabled)
+{
+    row.nameLabel.setEnabled (enabled);
+    row.nameField.setEnabled (enabled);
+    row.extensionLabel.setEnabled (enabled);
+}
+
+juce::String ExportView::getExtension() const
+{
+    return model::exportFormatExtensions[formatIndex];
+}
+
+juce::String ExportView::legalName (const juce::String& name)
+{
+    // Names come from project files and typing; each names one file inside the chosen folder, never a path.
+    return juce::File::createLegalFileName (name);
+}
+
+juce::File ExportView::getFolderFromField() const
+{
+    const auto text = folderField.getText();
+
+    if (text.isEmpty())
+        return {};
+
+    // A relative path is taken from the working folder, as the file class would, without its complaint.
+    if (! juce::File::isAbsolutePath (text))
+        return juce::File::getCurrentWorkingDirectory().getChildFile (text);
+
+    return juce::File (text);
+}
+
+void ExportView::setExportEnabled()
+{
+    exportButton.setEnabled (folderField.getText().isNotEmpty() && formatPanel != nullptr &&
+                             formatPanel->isValid());
+}
+
+void ExportView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    setExportEnabled();
+}
+
+int ExportView::getHeightForFormat (int index)
+{
+    switch (index)
+    {
+        case 2:
+        case 3:
+        case 4:
+            return 460;
+        case 0:
+        case 1:
+        case 5:
+            return 450;
+        default:
+            return 400;
+    }
+}
+
+void ExportView::formatChanged()
+{
+    const auto selected = formatBox.getSelectedId() - 1;
+
+    if (selected < 0 || selected >= model::numExportFormats)
+        return;
+
+    formatIndex = selected;
+    mixRow.extensionLabel.setText (getExtension(), juce::dontSendNotification);
+
+    const auto niStem = formatIndex == model::niStemFormatIndex;
+
+    for (auto& row : stemRows)
+    {
+        row->extensionLabel.setText (getExtension(), juce::dontSendNotification);
+        row->toggle.setVisible (! niStem);
+        setRowEnabled (*row, ! niStem);
+    }
+
+    setSize (getWidth(), getHeightForFormat (formatIndex));
+    createFormatParameterView();
+    setExportEnabled();
+    resized();
+}
+
+void ExportView::createFormatParameterView()
+{
+    if (formatPanel != nullptr)
+        formatPanel->removeChangeListener (this);
+
+    formatPanel.reset();
+
+    switch (formatIndex)
+    {
+        case 0:
+            formatPanel = std::make_unique<FormatParameterViewWav> (sampleRate, bitDepth);
+            break;
+        case 1:
+            formatPanel = std::make_unique<FormatParameterViewAiff> (sampleRate, bitDepth);
+            break;
+        case 2:
+            formatPanel = std::make_unique<FormatParameterViewFlac> (sampleRate, bitDepth);
+            break;
+        case 3:
+            formatPanel = std::make_unique<FormatParameterViewMP3> (sampleRate);
+            break;
+        case 4:
+            formatPanel = std::make_unique<FormatParameterViewOgg> (sampleRate);
+            break;
+        default:
+            formatPanel = std::make_unique<FormatParameterViewNIStem> (sampleRate, bitDepth);
+            break;
+    }
+
+    formatPanel->addChangeListener (this);
+    addAndMakeVisible (*formatPanel);
+}
+
+void ExportView::buttonClicked (juce::Button* button)
+{
+    if (button == &mixRow.toggle)
+        setRowEnabled (mixRow, mixRow.toggle.getToggleState());
+
+    for (auto& row : stemRows)
+        if (button == &row->toggle)
+            setRowEnabled (*row, row->toggle.getToggleState());
+}
+
+void ExportView::chooseOutputFolder()
+{
+    folderChooser = std::make_unique<juce::FileChooser> (juce::translate ("Select output directory"),
+                                                         juce::File (readLastExportPath()));
+
+    const auto flags =
+        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+    juce::Component::SafePointer<ExportView> safeThis (this);
+
+    folderChooser->launchAsync (flags,
+                                [safeThis] (const juce::FileChooser& chooser)
+                                {
+                                    if (safeThis == nullptr || chooser.getURLResults().isEmpty())
+                                        return;
+
+                                    const auto path = chooser.getResult().getFullPathName();
+                                    storeSetting (settings_keys::lastExportPath, path);
+                                    safeThis->folderField.setText (path, juce::dontSendNotification);
+                                    safeThis->setExportEnabled();
+                                });
+}
+
+void ExportView::startExport()
+{
+    if (controller == nullptr)
+        return;
+
+    if (controller->isExporting())
+    {
+        controller->cancelExport();
+        return;
+    }
+
+    stemSelected.clear();
+    stemActive.clear();
+
+    const auto folder = getFolderFromField();
+    storeSetting (settings_keys::lastExportPath, folder.getFullPathName());
+
+    existingFiles.clear();
+    mix.file = folder.getChildFile (legalName (mixRow.nameField.getText() + getExtension()));
+    mix.selected = mixRow.toggle.getToggleState();
+
+    if (mix.selected && mix.file.exists())
+        existingFiles.push_back (mix.file);
+
+    stemFiles.clear();
+
+    for (size_t index = 0; index < stemRows.size(); ++index)
+    {
+        const auto& row = *stemRows[index];
+        const auto selected = row.toggle.getToggleState();
+        stemSelected.push_back (selected);
+        stemActive.push_back (stems[index].active);
+
+        auto name = row.nameField.getText();
+
+        if (name.isEmpty())
+            name = stems[index].trackName;
+
+        const auto file = folder.getChildFile (legalName (name + getExtension()));
+        stemFiles.push_back (file);
+
+        if (selected && file.exists())
+            existingFiles.push_back (file);
+    }
+
+    if (existingFiles.empty())
+        launchExport (true);
+    else
+        askOverwrite();
+}
+
+void ExportView::askOverwrite()
+{
+    auto* displayer = MessageDisplayer::getInstanceWithoutCreating();
+
+    if (displayer == nullptr)
+        return;
+
+    juce::String detail;
+
+    for (const auto& file : existingFiles)
+        detail << file.getFullPathName() << "; ";
+
+    juce::WeakReference<ExportView> safeThis (this);
+
+    displayer->showWarning (
+        displayer->findFreeId(),
+        juce::translate ("The following files already exist. Do you want to overwrite them?"), detail,
+        [safeThis] (int result)
+        {
+            if (safeThis != nullptr)
+                safeThis->launchExport (result == 1);
+        },
+        juce::translate ("OK"), true, juce::translate ("Cancel"));
+}
+
+void ExportView::launchExport (bool confirmed)
+{
+    if (! confirmed || controller == nullptr || formatPanel == nullptr)
+        return;
+
+    juce::File folder;
+
+    if (mix.selected)
+        folder = mix.file.getParentDirectory();
+    else if (! stemFiles.empty())
+        folder = stemFiles.front().getParentDirectory();
+
+    if (folder == juce::File() || ! folder.isDirectory())
+    {
+        if (folder == juce::File() || folder.createDirectory().failed())
+        {
+            if (auto* displayer = MessageDisplayer::getInstanceWithoutCreating())
+                displayer->showWarning (displayer->findFreeId(),
+                                        juce::translate ("Failed to create export directory"),
+                                        folder.getFullPathName(), nullptr, juce::translate ("OK"), false, {});
+            return;
+        }
+    }
+
+    storeSetting (settings_keys::lastExportFormat, formatIndex);
+
+    const auto selectionOnly = ! wholeTrackToggle.getToggleState();
+
+    // The one place where an export starts: the controller runs it on its own thread.
+    controller->startExport (formatIndex, mix, stemSelected, stemActive, stemFiles, selectionOnly,
+                             formatPanel->getSampleRate(), formatPanel->getBitDepth(),
+                             formatPanel->getQualityOptionIndex());
+
+    startTimer (timerIntervalMs);
+    updateButtonText();
+}
+
+void ExportView::timerCallback()
+{
+    if (controller == nullptr)
+    {
+        stopTimer();
+        return;
+    }
+
+    progress = controller->getExportProgress();
+    updateButtonText();
+
+    if (! controller->isExporting())
+    {
+        if (progress != 1.0)
+            progress = 0.0;
+
+        stopTimer();
+    }
+}
+
+void ExportView::updateButtonText()
+{
+    if (controller == nullptr)
+        return;
+
+    if (controller->isExporting())
+    {
+        exportButton.setButtonText (juce::translate ("Stop"));
+    }
+    else if (progress != 1.0)
+    {
+        exportButton.setButtonText (juce::translate ("Export"));
+    }
+    else
+    {
+        exportButton.setEnabled (false);
+        exportButton.setVisible (false);
+        cancelButton.setButtonText (juce::translate ("Done"));
+    }
+}
+
+void ExportView::closeDialog()
+{
+    if (auto* window = findParentComponentOfClass<juce::DialogWindow>())
+        window->exitModalState (0);
+}
+
+void ExportView::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (backgroundColour));
+}
+
+void ExportView::buildLayout()
+{
+    using Direction = juce::FlexBox::Direction;
+    using Content = juce::FlexBox::AlignContent;
+    using Justify = juce::FlexBox::JustifyContent;
+    using Self = juce::FlexItem::AlignSelf;
+
+    const auto width = (float)getWidth() * 0.9f;
+
+    setUpBox (folderRow, Direction::row, Content::center, Justify::spaceAround);
+    folderRow.items.add (sized (10.0f, 20.0f));
+    folderRow.items.add (sized (folderField, width - 85.0f, 20.0f));
+    folderRow.items.add (sized (browseButton, 35.0f, 20.0f));
+
+    auto fillSourceRow = [] (SourceRow& row)
+    {
+        setUpBox (row.box, Direction::row, Content::center, Justify::center);
+        row.box.items.add (sized (10.0f, 20.0f));
+        row.box.items.add (sized (row.toggle, 25.0f, 20.0f));
+        row.box.items.add (sized (row.nameLabel, 45.0f, 20.0f));
+        row.box.items.add (sized (row.nameField, 250.0f, 20.0f));
+        row.box.items.add (sized (row.extensionLabel, 35.0f, 20.0f));
+    };
+
+    setUpBox (sourcesBox, Direction::column, Content::flexStart, Justify::flexStart);
+    fillSourceRow (mixRow);
+    sourcesBox.items.add (sized (mixRow.box, width, 30.0f));
+
+    for (auto& row : stemRows)
+    {
+        fillSourceRow (*row);
+        sourcesBox.items.add (sized (row->box, width, 30.0f));
+    }
+
+    setUpBox (formatRow, Direction::row, Content::flexStart, Justify::flexStart);
+    formatRow.items.add (sized (formatLabel, 70.0f, 20.0f));
+    formatRow.items.add (sized (formatBox, 100.0f, 20.0f));
+
+    auto fillChoice = [] (juce::FlexBox& box, juce::ToggleButton& toggle, juce::Label& label)
+    {
+        setUpBox (box, Direction::row, Content::center, Justify::center);
+        box.items.add (sized (toggle, 30.0f, 20.0f));
+        box.items.add (sized (label, 100.0f, 20.0f).withAlignSelf (Self::flexStart));
+    };
+
+    fillChoice (selectionBox, selectionToggle, selectionLabel);
+    fillChoice (wholeTrackBox, wholeTrackToggle, wholeTrackLabel);
+
+    setUpBox (exportFromRow, Direction::row, Content::center, Justify::flexStart);
+    exportFromRow.items.add (sized (exportFromLabel, 85.0f, 20.0f));
+    exportFromRow.items.add (sized (selectionBox, 120.0f, 20.0f));
+    exportFromRow.items.add (sized (wholeTrackBox, 120.0f, 20.0f));
+
+    setUpBox (progressRow, Direction::column, Content::center, Justify::center);
+    progressRow.items.add (sized (progressBar, width - 40.0f, 20.0f));
+
+    setUpBox (buttonsRow, Direction::row, Content::spaceBetween, Justify::spaceBetween);
+    buttonsRow.items.add (sized (exportButton, 100.0f, 25.0f));
+    buttonsRow.items.add (sized (cancelButton, 100.0f, 25.0f));
+
+    setUpBox (outerBox, Direction::column, Content::center, Justify::center);
+    outerBox.alignItems = juce::FlexBox::AlignItems::center;
+    outerBox.items.add (sized (exportToLabel, width - 20.0f, 35.0f).withAlignSelf (Self::center));
+    outerBox.items.add (sized (folderRow, width, 35.0f));
+    outerBox.items.add (sized (chooseAudioLabel, width - 20.0f, 35.0f).withAlignSelf (Self::center));
+    // Room for the mix and four stems whatever the number of stems.
+    outerBox.items.add (sized (sourcesBox, width - 50.0f, 165.0f));
+    outerBox.items.add (sized (formatRow, width - 20.0f, 35.0f).withAlignSelf (Self::center));
+
+    if (formatPanel != nullptr)
+        outerBox.items.add (sized (*formatPanel, width - 50.0f, (float)formatPanel->getPanelHeight())
+                                .withAlignSelf (Self::center));
+
+    outerBox.items.add (sized (width, 15.0f));
+    outerBox.items.add (sized (exportFromRow, width - 20.0f, 35.0f).withAlignSelf (Self::center));
+    outerBox.items.add (sized (progressRow, width - 20.0f, 40.0f).withAlignSelf (Self::center));
+    outerBox.items.add (sized (width, 20.0f));
+    outerBox.items.add (sized (buttonsRow, 220.0f, 25.0f).withAlignSelf (Self::flexEnd));
+}
+
+void ExportView::resized()
+{
+    buildLayout();
+
+    const auto width = (int)((float)getWidth() * 0.9f);
+    const auto height = (int)((float)getHeight() * 0.9f);
+    outerBox.performLayout (
+        juce::Rectangle<int> ((getWidth() - width) / 2, (getHeight() - height) / 2, width, height).toFloat());
+}
+
+} // namespace UI
