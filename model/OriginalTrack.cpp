@@ -2,6 +2,7 @@
 
 #include "foundation/exceptions/Exceptions.h"
 #include "foundation/tree/Identifiers.h"
+#include "model/ProjectFile.h"
 #include "model/TrackFile.h"
 
 #include <stdexcept>
@@ -84,7 +85,7 @@ bool OriginalTrack::loadFromXml (KovraValueTree parent, const juce::XmlElement* 
 
     openFile (audioFile, storedName);
 
-    const auto activated = source->getIntAttribute (ids::activated, -1);
+    const auto activated = ProjectFile::getIntAttribute (*source, ids::activated, -1);
     node.setProperty (ids::activated, activated != 0, nullptr);
     KovraValueTree::setPointer (node, ids::file, this);
     return ! source->hasAttribute (ids::activated);

@@ -2,6 +2,7 @@
 
 #include "foundation/exceptions/Exceptions.h"
 #include "foundation/tree/Identifiers.h"
+#include "model/ProjectFile.h"
 #include "model/StemType.h"
 #include "model/TrackFile.h"
 
@@ -23,7 +24,7 @@ constexpr int maxStemType = 4;
 bool readFlag (const juce::XmlElement& track, const juce::Identifier& name, bool whenMissing,
                bool& usedDefault)
 {
-    const auto value = track.getIntAttribute (name, -1);
+    const auto value = ProjectFile::getIntAttribute (track, name, -1);
 
     if (! track.hasAttribute (name))
     {
@@ -139,7 +140,7 @@ bool StemTrack::loadAttributes (const juce::XmlElement& track)
         throw exception::XmlMissingAttribute ("Missing stem stype attribute");
     }
 
-    const auto type = track.getIntAttribute (ids::type, -1);
+    const auto type = ProjectFile::getIntAttribute (track, ids::type, -1);
 
     // A type outside the table would name no stem and colour no row.
     if (type < minStemType || type > maxStemType)

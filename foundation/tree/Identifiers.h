@@ -71,6 +71,10 @@ inline const juce::Identifier strength{"strength"};
 
 // Project file elements and attributes of the track nodes ("activated", "type",
 // "gain", "solo", "mute", "strength" and "bypass" share the names above)
+inline const juce::Identifier projectFileRoot{"kovra_stems"};
+inline const juce::Identifier fileVersion{"file_version"};
+inline const juce::Identifier kovraVersion{"kovra_version"};
+inline const juce::Identifier selectedAlgorithm{"algorithm"}; // the root's attribute, not the element
 inline const juce::Identifier sourceElement{"source"};
 inline const juce::Identifier algorithmElement{"algorithm"};
 inline const juce::Identifier trackElement{"track"};

@@ -1,0 +1,136 @@
+#include "foundation/dialogs/MessageDisplayer.h"
+#include "foundation/errors/ErrorLog.h"
+#include "foundation/settings/SettingsStorage.h"
+#include "foundation/tree/Identifiers.h"
+#include "model/ModelController.h"
+#include "model/ModelTestSupport.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+/** The crafted project files that also seed the project file fuzzer. */
+juce::File corpusFolder()
+{
+    return juce::File (KZ_TEST_SOURCE_DIR).getSiblingFile ("tools/fuzz/corpus/project_file");
+}
+
+const juce::String couldNotLoadSeparations = "Corrupted save : could not load one or more separations";
+const juce::String defaultsDetail = "One or more parameters has been set back to their default values";
+const juce::String corruptedDefaults =
+    "Corrupted save : one or more parameters has been set back to their default values";
+const juce::String olderVersion =
+    "This project seems to come from an older version of Kovra-Stems, therefore "
+    "some parameters has been set to their default values";
+
+struct Case
+{
+    const char* file;
+    bool opens;
+    juce::String message{};  // the one message shown; empty for none
+    juce::String detail{};   // its detail
+    const char* selection{}; // "selected_separation" of a project that opened
+    juce::Array<int> available{};
+};
+
+TEST (ProjectOpening, EveryCraftedFileOpensOrIsRefusedWithItsMessage)
+{
+    settings::SharedSettings settingsHolder;
+    settings::setUpStorage (*settingsHolder);
+    model_test::FakeSeparationJobs::install();
+    const auto folder =
+        model_test::makeProjectFolder (test_support::getTemporaryHome().getChildFile ("crafted"));
+
+    const Case cases[] = {
+        {"valid.kov4r", true, {}, {}, "1", {1}},
+        {"four-stems-and-drums.kov4r", true, {}, {}, "3", {0, 3}},
+        {"selection-not-loaded.kov4r", true, {}, {}, "1", {1}},
+        {"not-xml.kov4r", false, "Unable to open save file"},
+        {"empty.kov4r", false, "Unable to open save file"},
+        {"truncated-utf8.kov4r", false, "Unable to open save file"},
+        {"deep-nesting.kov4r", false, "Unable to open save file"},
+        {"processing-instruction.kov4r", false, "Unable to open save file"},
+        {"no-source.kov4r", false, "Corrupted save file"},
+        {"source-without-name.kov4r", false, "Corrupted save file"},
+        {"source-outside-folder.kov4r", false, "Corrupted save file"},
+        {"duplicate-algorithm.kov4r", false, "Corrupted save file"},
+        {"source-missing.kov4r", false, "Cannot load project, could not find original source"},
+        {"source-too-long.kov4r", false,
+         "Cannot load project, audio sources longer than 30min are no longer supported"},
+        {"stem-missing.kov4r", true, couldNotLoadSeparations, {}, "-1", {}},
+        {"stem-missing-and-defaults.kov4r", true, couldNotLoadSeparations, defaultsDetail, "1", {1}},
+        {"unknown-separation-type.kov4r", true, couldNotLoadSeparations, {}, "-1", {}},
+        {"extreme-numbers.kov4r", true, couldNotLoadSeparations, {}, "1", {1}},
+        {"older-version.kov4r", true, olderVersion, {}, "1", {1}},
+        {"current-version-defaults.kov4r", true, corruptedDefaults, {}, "1", {1}},
+    };
+
+    EXPECT_EQ ((size_t)corpusFolder().getNumberOfChildFiles (juce::File::findFiles), std::size (cases))
+        << "every crafted file has its row";
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.file);
+        const auto file = folder.getChildFile (c.file);
+        ASSERT_TRUE (corpusFolder().getChildFile (c.file).copyFileTo (file));
+
+        model::ModelController controller;
+        const auto root = controller.getRootHandle().tree;
+        controller.openProject (file.getFullPathName());
+
+        EXPECT_EQ (model_test::shownMessages(),
+                   c.message.isEmpty() ? juce::StringArray() : juce::StringArray (c.message));
+
+        if (c.message.isNotEmpty())
+        {
+            EXPECT_EQ (model_test::shownDetails(), juce::StringArray (c.detail));
+            EXPECT_TRUE (error_handler::readErrorLog().isNotEmpty());
+        }
+
+        if (c.opens)
+        {
+            ASSERT_EQ (controller.getProjectIndices(), juce::Array<int> (0));
+            const auto node = root.getChildWithName ("0_project");
+            EXPECT_EQ (KovraValueTree::getString (node, ids::selectedSeparation), c.selection);
+            EXPECT_EQ (KovraValueTree::getIntArray (node, ids::availableSeparation), c.available);
+            EXPECT_EQ (KovraValueTree::getInt (root, ids::crtProject), 0);
+            EXPECT_EQ (controller.getRecentFiles().getFile (0), file);
+        }
+        else
+        {
+            EXPECT_TRUE (controller.getProjectIndices().isEmpty());
+            EXPECT_FALSE (root.getChildWithName ("0_project").isValid());
+            EXPECT_EQ (KovraValueTree::getInt (root, ids::crtProject), -1);
+            EXPECT_EQ (controller.getRecentFiles().getNumFiles(), 0);
+        }
+
+        UI::MessageDisplayer::deleteInstance();
+        controller.clearRecentFiles();
+    }
+
+    model::SeparationJobs::set (nullptr);
+}
+
+TEST (ProjectOpening, AMissingFileOrAFolderIsShownAndLeavesNoProject)
+{
+    const auto home = test_support::getTemporaryHome();
+    settings::SharedSettings settingsHolder;
+    settings::setUpStorage (*settingsHolder);
+    const juce::File paths[] = {home.getChildFile ("nowhere/gone.kov4r"), home};
+
+    for (const auto& path : paths)
+    {
+        model::ModelController controller;
+        controller.openProject (path.getFullPathName());
+
+        EXPECT_EQ (model_test::shownMessages(),
+                   juce::StringArray ("No such file : " + path.getFullPathName()));
+        EXPECT_TRUE (controller.getProjectIndices().isEmpty());
+        EXPECT_FALSE (controller.getRootHandle().tree.getChildWithName ("0_project").isValid());
+        UI::MessageDisplayer::deleteInstance();
+    }
+}
+
+} // namespace

@@ -1,0 +1,99 @@
+// Opens arbitrary bytes as a project file, in a project folder that holds the
+// source and stems a well-formed file would name, so inputs reach every check.
+//
+// Build (clang): cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+//                      -DKZ_BUILD_FUZZERS=ON -DKZ_SANITIZE=ON -DKZ_BUILD_TESTS=OFF
+//                cmake --build build-fuzz --target project_file_fuzzer
+// Run:           xvfb-run -a build-fuzz/tools/fuzz/project_file_fuzzer <working copy of
+// tools/fuzz/corpus/project_file>
+
+#include "foundation/dialogs/MessageDisplayer.h"
+#include "foundation/exceptions/Exceptions.h"
+#include "model/Project.h"
+#include "model/ProjectFile.h"
+#include "support/TestEnvironment.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+#include <stdexcept>
+
+namespace
+{
+
+void writeWav (const juce::File& file, int samples = 100)
+{
+    file.getParentDirectory().createDirectory();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), 100.0, 1, 8, {}, 0));
+    juce::AudioBuffer<float> silence (1, samples);
+    silence.clear();
+    writer->writeFromAudioSampleBuffer (silence, 0, samples);
+}
+
+struct Fixture
+{
+    Fixture()
+    {
+        folder = test_support::getTemporaryHome().getChildFile ("project");
+        const auto resources = model::ProjectFile::resourcesOf (folder);
+        writeWav (resources.getChildFile ("song.wav"));
+        writeWav (resources.getChildFile ("long.wav"), 180100); // 1801 s at 100 Hz
+
+        // Every message id taken: the notices of later inputs are logged but open no windows,
+        // which would make each run hundreds of times slower.
+        for (int id = 0; id < UI::MessageDisplayer::maxDialogs; ++id)
+            UI::MessageDisplayer::getInstance()->showMessage (-1, "Fuzzing", {}, {}, [] (int) {}, "OK", false,
+                                                              {});
+
+        for (const auto* stem : {"0/voice.wav", "0/drums.wav", "0/bass.wav", "0/other.wav", "1/voice.wav",
+                                 "1/other.wav", "3/drums.wav", "3/other.wav"})
+            writeWav (resources.getChildFile (stem));
+    }
+
+    // The dialogs go while the framework still runs.
+    ~Fixture() { UI::MessageDisplayer::deleteInstance(); }
+
+    // Error logs and settings follow HOME: keep them out of the user's. The notices open
+    // windows, and Xlib's own error handler would end the run.
+    static bool prepare()
+    {
+        test_support::useTemporaryHome();
+        test_support::installNonFatalXErrorHandler();
+        return true;
+    }
+
+    bool prepared = prepare();
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::File folder;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    static Fixture fixture;
+
+    const auto file = fixture.folder.getChildFile ("input.kov4r");
+    file.replaceWithData (data, size);
+
+    juce::ValueTree root ("root");
+
+    try
+    {
+        model::Project project;
+        project.load (KovraValueTree::withIndexPrefix (KovraValueTree (root), 0), file, 0);
+
+        // A project that opened must write itself back out.
+        model::ProjectFile::toText (*project.createXml());
+    }
+    catch (const exception::KovraException&)
+    {
+        // Refusing the file is the expected outcome for most inputs; anything else escapes.
+    }
+
+    if (root.getNumChildren() != 0 && root.getChild (0).getParent() != root)
+        std::abort();
+
+    return 0;
+}
