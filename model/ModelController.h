@@ -75,6 +75,9 @@ public:
     void clearRecentFiles();
     const juce::RecentlyOpenedFilesList& getRecentFiles() const noexcept { return recentFiles; }
 
+    /** The shell drops entries whose file is gone; what it drops is stored with the next change. */
+    juce::RecentlyOpenedFilesList& getRecentFiles() noexcept { return recentFiles; }
+
     static bool isAutoSeparate();
     static void setAutoSeparate (bool shouldSeparate);
     static int getAutoAlgorithm();

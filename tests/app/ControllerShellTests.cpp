@@ -1,0 +1,150 @@
+#include "app/ControllerDocumentModel.h"
+#include "app/LaunchArguments.h"
+#include "app/ShellFixture.h"
+#include "app/kovra4protoApplication.h"
+#include "foundation/commands/CommandIDs.h"
+#include "foundation/tree/Identifiers.h"
+#include "model/ModelTestSupport.h"
+#include "service/engine/SeparationEngine.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+namespace
+{
+constexpr double wavRate = 44100.0;
+constexpr int wavBits = 16;
+
+/** The shell running on the document model the program itself makes. */
+class ControllerShellTest : public test_support::ShellFixture
+{
+protected:
+    void SetUp() override
+    {
+        ShellFixture::SetUp();
+        folder = test_support::getTemporaryHome().getNonexistentChildFile ("shell", {}, false);
+        folder.createDirectory();
+    }
+
+    /** A short 16-bit stereo tone, written by the framework's own WAV writer. */
+    juce::File writeWav (const juce::String& name) const
+    {
+        const auto file = folder.getChildFile (name);
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (file.createOutputStream().release(), wavRate, 2, wavBits, {}, 0));
+        juce::AudioBuffer<float> tone (2, 4410);
+
+        for (int i = 0; i < tone.getNumSamples(); ++i)
+            for (int channel = 0; channel < 2; ++channel)
+                tone.setSample (channel, i, 0.25f * std::sin ((float)i * 0.06f));
+
+        writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+        return file;
+    }
+
+    /** Imports the file the way a drop does: through the root's open request. */
+    static void importThroughTheRoot (DocumentModel& model, const juce::File& file)
+    {
+        auto root = model.getRootHandle().tree;
+        root.setProperty (ids::pathToOpen, juce::StringArray (file.getFullPathName()), nullptr);
+    }
+
+    static ControllerDocumentModel& controllerModelOf (MainComponent& component)
+    {
+        auto* model = dynamic_cast<ControllerDocumentModel*> (&component.getDocumentModel());
+        jassert (model != nullptr);
+        return *model;
+    }
+
+    static bool exportIsActive (MainComponent& component)
+    {
+        juce::ApplicationCommandInfo info (CommandIDs::exportAudio);
+        component.getCommandInfo (CommandIDs::exportAudio, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    }
+
+    juce::File folder;
+};
+} // namespace
+
+TEST_F (ControllerShellTest, ImportedProjectAsksBeforeQuittingUntilItIsSaved)
+{
+    kovra4protoApplication application;
+    application.initialise ({});
+    auto* window = application.getMainWindow();
+    ASSERT_NE (window, nullptr);
+    auto* component = window->getMainComponent();
+    ASSERT_NE (component, nullptr);
+    auto& model = controllerModelOf (*component);
+    const auto root = model.getRootHandle().tree;
+
+    // The separation engine publishes into the same tree the views follow.
+    EXPECT_TRUE (root.getChildWithName (ids::engine).isValid());
+    EXPECT_FALSE (window->hasUnsavedProjects());
+
+    importThroughTheRoot (model, writeWav ("song.wav"));
+
+    EXPECT_EQ (KovraValueTree::getIntArray (root, ids::projects), juce::Array<int> (0));
+    EXPECT_EQ (KovraValueTree::getInt (root, ids::crtProject), 0);
+    EXPECT_TRUE (root.getChildWithName ("0_project").isValid());
+    EXPECT_EQ (model.getCurrentSampleRate(), wavRate);
+    EXPECT_EQ (model.getCurrentBitsPerSample(), wavBits);
+
+    // A new project was never saved: quitting asks, and Cancel keeps the program.
+    EXPECT_TRUE (window->hasUnsavedProjects());
+    application.systemRequestedQuit();
+    const auto prompt = application.getQuitPromptId();
+    ASSERT_GE (prompt, 0);
+    answer (prompt, false);
+    EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+
+    model.getController().saveCurrentProjectAs (folder.getChildFile ("saved"));
+    EXPECT_FALSE (window->hasUnsavedProjects());
+
+    application.systemRequestedQuit();
+    EXPECT_EQ (application.getQuitPromptId(), -1);
+    EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+
+    application.shutdown();
+    EXPECT_FALSE (engine::SeparationEngine::getInstance().isThreadRunning());
+}
+
+TEST_F (ControllerShellTest, SavedProjectOpensThroughTheShellAndExportWaitsForASeparation)
+{
+    juce::File projectFile;
+    {
+        ControllerDocumentModel maker;
+        importThroughTheRoot (maker, writeWav ("song.wav"));
+        maker.getController().saveCurrentProjectAs (folder.getChildFile ("saved"));
+        ASSERT_GT (maker.getRecentFiles().getNumFiles(), 0);
+        projectFile = maker.getRecentFiles().getFile (0);
+    }
+    ASSERT_TRUE (projectFile.existsAsFile());
+
+    auto window = std::make_unique<MainWindow> ("KOVRA4STEMS");
+    auto* component = window->getMainComponent();
+    ASSERT_NE (component, nullptr);
+    auto& model = controllerModelOf (*component);
+    const auto root = model.getRootHandle().tree;
+
+    EXPECT_FALSE (exportIsActive (*component)); // the home page
+
+    // What a start with the file on the command line does.
+    launch::openStartArguments ({projectFile.getFullPathName()}, *window);
+
+    EXPECT_EQ (KovraValueTree::getIntArray (root, ids::projects), juce::Array<int> (0));
+    EXPECT_EQ (KovraValueTree::getInt (root, ids::crtProject), 0);
+    EXPECT_FALSE (window->hasUnsavedProjects());
+    EXPECT_EQ (model.getRecentFiles().getFile (0), projectFile);
+    EXPECT_TRUE (model_test::shownMessages().isEmpty());
+
+    EXPECT_FALSE (component->currentProjectHasSeparation());
+    EXPECT_FALSE (exportIsActive (*component));
+    ASSERT_EQ (model.getExportController(), static_cast<model::ExportController*> (&model));
+    EXPECT_FALSE (model.isExporting());
+
+    // A file that is not a project is refused with a message and leaves nothing open.
+    window->openProject (writeWav ("not-a-project.wav"));
+    EXPECT_EQ (KovraValueTree::getIntArray (root, ids::projects), juce::Array<int> (0));
+    EXPECT_EQ (model_test::shownMessages().size(), 1);
+}
