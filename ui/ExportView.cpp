@@ -145,7 +145,7 @@ ExportView::ExportView (juce::WeakReference<model::ExportController> exportContr
     setUpLabel (formatLabel, juce::translate ("Format :"));
 
     for (int index = 0; index < model::exportFormatCount; ++index)
-        formatBox.addItem (model::exportFormatNames[(size_t) index], index + 1);
+        formatBox.addItem (model::exportFormatNames[(size_t)index], index + 1);
 
     formatBox.setColour (juce::ComboBox::backgroundColourId, juce::Colour (backgroundColour));
     formatBox.onChange = [this] { formatChanged(); };
@@ -232,7 +232,7 @@ void ExportView::setRowEnabled (SourceRow& row, bool enabled)
 
 juce::String ExportView::getExtension() const
 {
-    return model::exportFormatExtensions[(size_t) formatIndex];
+    return model::exportFormatExtensions[(size_t)formatIndex];
 }
 
 juce::String ExportView::legalName (const juce::String& name)

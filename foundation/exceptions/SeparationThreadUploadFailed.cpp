@@ -15,7 +15,8 @@ SeparationThreadUploadFailed::SeparationThreadUploadFailed (const SeparationThre
     updateFullText();
 }
 
-SeparationThreadUploadFailed& SeparationThreadUploadFailed::operator= (const SeparationThreadUploadFailed& other)
+SeparationThreadUploadFailed&
+SeparationThreadUploadFailed::operator= (const SeparationThreadUploadFailed& other)
 {
     SeparationThread::operator= (other);
     statusCode = other.statusCode;

@@ -35,7 +35,7 @@ bool XdgOpenLauncher::open (const juce::String& address)
     // The child is left to run on its own: xdg-open returns once the program it
     // started has taken the address, and nothing here waits for that.
     juce::ChildProcess child;
-    return child.start (juce::StringArray { "xdg-open", address }, 0);
+    return child.start (juce::StringArray{"xdg-open", address}, 0);
 }
 
 } // namespace platform

@@ -17,7 +17,8 @@ class Launcher
 public:
     virtual ~Launcher() = default;
 
-    /** Hands the address (https:, mailto:, file:, or a folder path) to the desktop; false when it could not be started. */
+    /** Hands the address (https:, mailto:, file:, or a folder path) to the desktop; false when it could not
+     * be started. */
     virtual bool open (const juce::String& address) = 0;
 
     /** The launcher in use. */

@@ -67,7 +67,8 @@ TEST (SingleInstance, SecondProcessHandsOverItsTextAndEnds)
     for (const auto& text : texts)
         EXPECT_EQ (startSecondProcess (socketFile, text), 0) << text;
 
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return received.texts.size() == texts.size(); }, 30000));
+    ASSERT_TRUE (
+        test_support::pumpMessagesUntil ([&] { return received.texts.size() == texts.size(); }, 30000));
     EXPECT_EQ (received.texts, texts);
     EXPECT_TRUE (received.allOnMessageThread);
 }
