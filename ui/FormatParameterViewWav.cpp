@@ -3,36 +3,10 @@
 namespace UI
 {
 
-FormatParameterViewWav::FormatParameterViewWav (double rate, int depth) : FormatParameterView (rate, depth)
+FormatParameterViewWav::FormatParameterViewWav (double rate, int depth)
+    : FormatParameterViewRateAndDepth (rate, depth, std::make_unique<juce::WavAudioFormat>(),
+                                       acceptedSampleRates)
 {
-    sampleRateLabel = makeRowLabel ("Sample rate :");
-    sampleRateBox = makeSampleRateBox (format, acceptedSampleRates);
-    bitDepthLabel = makeRowLabel ("Bit depth :");
-    bitDepthBox = makeBitDepthBox (format);
-
-    rebuildLayout();
-    setPanelHeight (oneRowHeight);
-}
-
-FormatParameterViewWav::~FormatParameterViewWav() = default;
-
-bool FormatParameterViewWav::isValid()
-{
-    return sampleRateBox->getSelectedId() != 0 && bitDepthBox->getSelectedId() != 0;
-}
-
-void FormatParameterViewWav::rebuildLayout()
-{
-    fillPairBox (sampleRatePair, *sampleRateLabel, 80.0f, *sampleRateBox, 100.0f);
-    fillPairBox (bitDepthPair, *bitDepthLabel, 80.0f, *bitDepthBox, 100.0f);
-
-    outerBox.items.clear();
-    outerBox.flexDirection = juce::FlexBox::Direction::row;
-    outerBox.alignContent = juce::FlexBox::AlignContent::center;
-    outerBox.justifyContent = juce::FlexBox::JustifyContent::spaceAround;
-    outerBox.items.add (fixedItem (sampleRatePair, 180.0f, rowHeight));
-    // Narrower than its items ask for: the layout shrinks them.
-    outerBox.items.add (fixedItem (bitDepthPair, 150.0f, rowHeight));
 }
 
 } // namespace UI
