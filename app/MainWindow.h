@@ -57,6 +57,9 @@ private:
     juce::PopupMenu makeMenu();
 
     juce::SharedResourcePointer<juce::ApplicationCommandManager> commandManager;
+
+    // A browser sign-in under way must survive the content, which a language change rebuilds.
+    juce::SharedResourcePointer<auth::Auth0> signIn;
     std::unique_ptr<MainComponent> mainComponent;
     std::unique_ptr<LanguageManager> languageManager;
     int pendingLanguageId = 0;

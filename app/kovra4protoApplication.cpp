@@ -5,6 +5,7 @@
 #include "foundation/errors/ErrorHandler.h"
 #include "foundation/exceptions/Exceptions.h"
 #include "foundation/session/Session.h"
+#include "service/auth/TokenKeyStore.h"
 
 kovra4protoApplication::kovra4protoApplication (DocumentModelFactory modelFactory)
     : makeModel (std::move (modelFactory))
@@ -43,6 +44,11 @@ void kovra4protoApplication::initialise (const juce::String&)
         [] { platform::QuitSignalHandler::requestApplicationQuit(); });
 
     settings::setUpStorage (*settingsHolder);
+
+    // A keyring can take seconds to answer: by the time the window asks
+    // whether the user is signed in, the key should be known.
+    auth::TokenKeyStore::startLookUp();
+
     juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 
     // Named before the window exists: the project model makes the session folder after it.

@@ -19,6 +19,10 @@ const char* const tokenPath = "oauth/token/";
 const char* const jsonContentType = "application/json";
 constexpr int tokenRedirects = 5;
 
+// The exchange runs on the message thread: a slow identity provider may hold
+// the window (and a quit) only this long.
+constexpr int tokenTimeoutMs = 5000;
+
 namespace keys
 {
 const char* const audience = "audience";
@@ -152,6 +156,7 @@ void Auth0::requestTokenFromServer (const juce::String& code, juce::String& erro
                               .withMethod ("POST")
                               .withBody (juce::JSON::toString (juce::var (body.release())), jsonContentType)
                               .withRedirects (tokenRedirects)
+                              .withReplyTimeout (tokenTimeoutMs)
                               .perform();
 
     const auto reply = response.getBodyJson();
@@ -166,6 +171,13 @@ void Auth0::requestTokenFromServer (const juce::String& code, juce::String& erro
         if (description.isEmpty())
             description = "Status code = " + juce::String (response.statusCode);
 
+        return;
+    }
+
+    if (! response.completed)
+    {
+        error = "Authentication Error";
+        description = "The sign-in reply did not arrive whole: " + response.errorText;
         return;
     }
 
@@ -190,25 +202,36 @@ juce::String Auth0::getAccessToken()
 {
     auto token = getStoredAccessToken();
 
-    if (token.isNotEmpty())
-        return token;
+    if (token.isEmpty())
+        requestSignIn();
+
+    return token;
+}
+
+void Auth0::requestSignIn()
+{
+    // The sign-in writes the pending verifier and opens the browser through
+    // components: it runs on the message thread alone, where the user may
+    // have signed in by the time it comes.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        juce::MessageManager::callAsync (
+            []
+            {
+                juce::SharedResourcePointer<Auth0> auth;
+                auth->getAccessToken();
+            });
+        return;
+    }
 
     if (logInRequestCallback != nullptr)
     {
         logInRequestCallback();
-        return {};
+        return;
     }
 
-    // A worker that is asked to stop gives up waiting for the message thread.
-    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
-
-    if (lock.lockWasGained())
-    {
-        juce::SharedResourcePointer<juce::ApplicationCommandManager> commands;
-        commands->invoke (juce::ApplicationCommandTarget::InvocationInfo (CommandIDs::logIn), true);
-    }
-
-    return {};
+    juce::SharedResourcePointer<juce::ApplicationCommandManager> commands;
+    commands->invoke (juce::ApplicationCommandTarget::InvocationInfo (CommandIDs::logIn), true);
 }
 
 bool Auth0::isLoggedIn() const

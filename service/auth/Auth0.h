@@ -15,8 +15,9 @@ namespace auth
     store. A change message follows every sign-in, failed sign-in and
     sign-out; listeners read the new state with isLoggedIn().
 
-    The fields are written on the message thread or under the message-manager
-    lock; getAccessToken() and isLoggedIn() may be called from any thread.
+    The fields are written on the message thread only; getAccessToken() and
+    isLoggedIn() may be called from any thread, and a sign-in that
+    getAccessToken() asks for off the message thread is posted to it.
 */
 class Auth0 : public juce::ChangeBroadcaster
 {
@@ -39,7 +40,8 @@ public:
         when the sign-in failed. Blocks until the token endpoint has answered (or its time-outs passed). */
     bool exchangeCode (const juce::String& callbackAddress);
 
-    /** The stored unexpired token; when there is none, asks for a sign-in and returns the empty text. */
+    /** The stored unexpired token, read once; when there is none, asks for a sign-in (on the
+        message thread, later when called from another thread) and returns the empty text. */
     juce::String getAccessToken();
 
     bool isLoggedIn() const;
@@ -59,6 +61,7 @@ private:
     std::function<void()> logInRequestCallback;
 
     juce::String endpoint (const juce::String& path) const;
+    void requestSignIn();
     void requestTokenFromServer (const juce::String& code, juce::String& error, juce::String& description);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Auth0)

@@ -1,11 +1,11 @@
 #include "service/auth/TokenKeyStore.h"
 
+#include "service/auth/DesktopKeyring.h"
 #include "service/auth/TokenSealer.h"
 
 #include <condition_variable>
 #include <fcntl.h>
 #include <juce_data_structures/juce_data_structures.h>
-#include <libsecret/secret.h>
 #include <mutex>
 #include <sodium.h>
 #include <sys/stat.h>
@@ -19,11 +19,6 @@ namespace
 {
 const char* const keyFolderName = "keys";
 const char* const keyFileName = "token.key";
-const char* const schemaName = "com.morvelante.KovraZader.TokenKey";
-const char* const purposeAttribute = "purpose";
-const char* const purposeValue = "access-token";
-const char* const keyringLabel = "KOVRA ZADER sign-in key";
-constexpr int keyringTimeoutMs = 2000;
 
 juce::MemoryBlock makeRandomKey()
 {
@@ -121,111 +116,6 @@ juce::MemoryBlock keyFromFile (const juce::File& file, bool mayCreate)
     return readKeyFile (file);
 }
 
-//==============================================================================
-// Desktop keyring.
-
-bool mayHaveSessionBus()
-{
-    // Without a session bus address libsecret would try to launch a bus of its
-    // own through X11; with no bus there is no Secret Service to ask.
-    if (juce::SystemStats::getEnvironmentVariable ("DBUS_SESSION_BUS_ADDRESS", {}).isNotEmpty())
-        return true;
-
-    const auto runtime = juce::SystemStats::getEnvironmentVariable ("XDG_RUNTIME_DIR", {});
-    return runtime.isNotEmpty() && juce::File (runtime).getChildFile ("bus").exists();
-}
-
-/** Runs one libsecret call with a cancellable that a watchdog fires after the time-out. */
-template <typename Call>
-bool runWithTimeout (Call&& call)
-{
-    GCancellable* cancellable = g_cancellable_new();
-    std::mutex lock;
-    std::condition_variable finished;
-    bool done = false;
-
-    std::thread watchdog (
-        [&]
-        {
-            std::unique_lock<std::mutex> guard (lock);
-
-            if (! finished.wait_for (guard, std::chrono::milliseconds (keyringTimeoutMs),
-                                     [&] { return done; }))
-                g_cancellable_cancel (cancellable);
-        });
-
-    GError* error = nullptr;
-    call (cancellable, &error);
-
-    {
-        std::lock_guard<std::mutex> guard (lock);
-        done = true;
-    }
-
-    finished.notify_one();
-    watchdog.join();
-    g_object_unref (cancellable);
-
-    const bool answered = error == nullptr;
-
-    if (error != nullptr)
-        g_error_free (error);
-
-    return answered;
-}
-
-struct Keyring
-{
-    Keyring()
-        : schema (secret_schema_new (schemaName, SECRET_SCHEMA_NONE, purposeAttribute,
-                                     SECRET_SCHEMA_ATTRIBUTE_STRING, nullptr))
-    {
-    }
-
-    ~Keyring() { secret_schema_unref (schema); }
-
-    /** False when no Secret Service answered; otherwise the key, empty when none is stored. */
-    bool lookUp (juce::MemoryBlock& key) const
-    {
-        gchar* stored = nullptr;
-        const bool answered = runWithTimeout (
-            [&] (GCancellable* cancellable, GError** error)
-            {
-                stored = secret_password_lookup_sync (schema, cancellable, error, purposeAttribute,
-                                                      purposeValue, nullptr);
-            });
-
-        if (stored != nullptr)
-        {
-            juce::MemoryOutputStream decoded;
-
-            if (juce::Base64::convertFromBase64 (decoded, stored) &&
-                decoded.getDataSize() == TokenSealer::keySize)
-                key = decoded.getMemoryBlock();
-
-            secret_password_free (stored);
-        }
-
-        return answered;
-    }
-
-    bool store (const juce::MemoryBlock& key) const
-    {
-        const auto text = juce::Base64::toBase64 (key.getData(), key.getSize());
-        gboolean stored = FALSE;
-        runWithTimeout (
-            [&] (GCancellable* cancellable, GError** error)
-            {
-                stored = secret_password_store_sync (schema, SECRET_COLLECTION_DEFAULT, keyringLabel,
-                                                     text.toRawUTF8(), cancellable, error, purposeAttribute,
-                                                     purposeValue, nullptr);
-            });
-        return stored == TRUE;
-    }
-
-    SecretSchema* schema;
-};
-
 juce::File currentSettingsFile()
 {
     juce::SharedResourcePointer<juce::ApplicationProperties> settings;
@@ -238,6 +128,58 @@ juce::File currentSettingsFile()
 
     return {};
 }
+
+/** The one look-up of a run: its stage, its result and the keyring it asks. */
+struct LookUp
+{
+    enum class Stage
+    {
+        notFound,
+        running,
+        found
+    };
+
+    ~LookUp()
+    {
+        if (worker.joinable())
+            worker.join();
+    }
+
+    std::mutex lock;
+    std::condition_variable finished;
+    Stage stage = Stage::notFound;
+    juce::MemoryBlock key;
+    std::shared_ptr<Keyring> keyring; // null: the desktop's
+    std::thread worker;
+};
+
+LookUp& theLookUp()
+{
+    static LookUp lookUp;
+    return lookUp;
+}
+
+juce::MemoryBlock findKey (const juce::File& settingsFile, const std::shared_ptr<Keyring>& keyring)
+{
+    if (settingsFile == juce::File())
+        return {};
+
+    const auto keyFile = TokenKeyStore::getKeyFile (settingsFile);
+
+    if (keyring != nullptr)
+        return TokenKeyStore::findOrMakeKey (keyFile, *keyring);
+
+    DesktopKeyring desktop;
+    return TokenKeyStore::findOrMakeKey (keyFile, desktop);
+}
+
+/** Ends a look-up (lock held): a key that was not found is looked for again next time. */
+void finishLookUp (LookUp& lookUp, const juce::MemoryBlock& key)
+{
+    lookUp.key = key;
+    lookUp.stage = key.isEmpty() ? LookUp::Stage::notFound : LookUp::Stage::found;
+    lookUp.finished.notify_all();
+}
 } // namespace
 
 juce::File TokenKeyStore::getKeyFile (const juce::File& settingsFile)
@@ -245,51 +187,83 @@ juce::File TokenKeyStore::getKeyFile (const juce::File& settingsFile)
     return settingsFile.getParentDirectory().getChildFile (keyFolderName).getChildFile (keyFileName);
 }
 
-juce::MemoryBlock TokenKeyStore::findOrMakeKey()
+juce::MemoryBlock TokenKeyStore::findOrMakeKey (const juce::File& keyFile, Keyring& keyring)
 {
-    const auto settingsFile = currentSettingsFile();
+    // A key file is never given up for the keyring: the token sealed with it
+    // could no longer be read, and the next slow keyring would switch back.
+    if (auto existing = keyFromFile (keyFile, false); ! existing.isEmpty())
+        return existing;
 
-    if (settingsFile == juce::File())
-        return {};
+    juce::MemoryBlock key;
 
-    const auto keyFile = getKeyFile (settingsFile);
-
-    if (mayHaveSessionBus())
+    if (keyring.lookUp (key))
     {
-        Keyring keyring;
-        juce::MemoryBlock key;
+        if (! key.isEmpty())
+            return key;
 
-        if (keyring.lookUp (key))
-        {
-            if (! key.isEmpty())
-                return key;
+        key = makeRandomKey();
 
-            // A key file made while no keyring answered stays in use, or the
-            // token sealed with it could no longer be read.
-            if (auto existing = keyFromFile (keyFile, false); ! existing.isEmpty())
-                return existing;
-
-            key = makeRandomKey();
-
-            if (! key.isEmpty() && keyring.store (key))
-                return key;
-        }
+        if (! key.isEmpty() && keyring.store (key))
+            return key;
     }
 
     return keyFromFile (keyFile, true);
 }
 
+void TokenKeyStore::startLookUp()
+{
+    auto& lookUp = theLookUp();
+    const std::lock_guard<std::mutex> guard (lookUp.lock);
+
+    if (lookUp.stage != LookUp::Stage::notFound)
+        return;
+
+    // An earlier worker that found nothing has already let go of the lock for good.
+    if (lookUp.worker.joinable())
+        lookUp.worker.join();
+
+    // The settings are read here: the worker never touches the shared settings object.
+    const auto settingsFile = currentSettingsFile();
+    lookUp.stage = LookUp::Stage::running;
+    lookUp.worker = std::thread (
+        [settingsFile, keyring = lookUp.keyring, &lookUp]
+        {
+            const auto key = findKey (settingsFile, keyring);
+            const std::lock_guard<std::mutex> done (lookUp.lock);
+            finishLookUp (lookUp, key);
+        });
+}
+
 juce::MemoryBlock TokenKeyStore::getKey()
 {
-    static std::mutex lock;
-    static juce::MemoryBlock key;
+    auto& lookUp = theLookUp();
+    std::unique_lock<std::mutex> guard (lookUp.lock);
+    lookUp.finished.wait (guard, [&] { return lookUp.stage != LookUp::Stage::running; });
 
-    std::lock_guard<std::mutex> guard (lock);
+    if (lookUp.stage == LookUp::Stage::found)
+        return lookUp.key;
 
-    if (key.isEmpty())
-        key = findOrMakeKey();
+    // Nobody started a look-up: this thread makes it, and any other caller waits for it.
+    lookUp.stage = LookUp::Stage::running;
+    const auto keyring = lookUp.keyring;
+    guard.unlock();
 
+    const auto key = findKey (currentSettingsFile(), keyring);
+
+    guard.lock();
+    finishLookUp (lookUp, key);
     return key;
+}
+
+void TokenKeyStore::setKeyring (std::shared_ptr<Keyring> keyring)
+{
+    auto& lookUp = theLookUp();
+    std::unique_lock<std::mutex> guard (lookUp.lock);
+    lookUp.finished.wait (guard, [&] { return lookUp.stage != LookUp::Stage::running; });
+
+    lookUp.keyring = std::move (keyring);
+    lookUp.key.reset();
+    lookUp.stage = LookUp::Stage::notFound;
 }
 
 } // namespace auth

@@ -337,12 +337,14 @@ void SeparationEngine::eraseRequestedProjects()
 
 bool SeparationEngine::setAuthorizationHeader (SeparationThread& job)
 {
-    juce::SharedResourcePointer<auth::Auth0> auth;
+    // Read once: a token may expire between two readings, and an empty one
+    // must never make a header.
+    const auto token = auth::getStoredAccessToken();
 
-    if (! auth->isLoggedIn())
+    if (token.isEmpty())
         return false;
 
-    const auto header = makeHeader (auth->getAccessToken());
+    const auto header = makeHeader (token);
 
     // The service has turned this token down already; only a new sign-in helps.
     if (SeparationThread::isRefusedHeader (header))
@@ -354,20 +356,20 @@ bool SeparationEngine::setAuthorizationHeader (SeparationThread& job)
 
 void SeparationEngine::requestLogIn()
 {
-    // Gives up when this thread is asked to exit, so stop() on the message thread never waits for it.
-    const juce::MessageManagerLock lock (this);
+    // The sign-in belongs to the message thread: it opens the browser through
+    // components and starts a sign-in whose state only that thread writes.
+    juce::MessageManager::callAsync (
+        []
+        {
+            juce::SharedResourcePointer<auth::Auth0> auth;
 
-    if (! lock.lockWasGained())
-        return;
+            // A token that the service refused while it is still valid here would be
+            // handed straight back: forget it, so the sign-in opens.
+            if (SeparationThread::isRefusedHeader (makeHeader (auth::getStoredAccessToken())))
+                auth->logOut();
 
-    juce::SharedResourcePointer<auth::Auth0> auth;
-
-    // A token that the service refused while it is still valid here would be
-    // handed straight back: forget it, so the sign-in opens.
-    if (SeparationThread::isRefusedHeader (makeHeader (auth::getStoredAccessToken())))
-        auth->logOut();
-
-    auth->getAccessToken();
+            auth->getAccessToken();
+        });
 }
 
 void SeparationEngine::postStatus (const EngineStatus& status)

@@ -54,6 +54,7 @@ struct HttpRequest::Transfer
     std::unique_ptr<juce::InputStream> bodySource;
     std::unique_ptr<juce::FileOutputStream> fileSink;
     bool fileSinkFailed = false;
+    bool replyTooLarge = false;
 
     bool shouldAbort() const { return request.abortCheck != nullptr && request.abortCheck(); }
 
@@ -83,6 +84,12 @@ struct HttpRequest::Transfer
 
         if (transfer.fileSinkFailed)
             return 0;
+
+        if (transfer.response.body.getSize() + bytes > maxReplyBytes)
+        {
+            transfer.replyTooLarge = true;
+            return 0;
+        }
 
         transfer.response.body.append (data, bytes);
         return bytes;
@@ -255,6 +262,12 @@ HttpRequest& HttpRequest::withConnectTimeout (int milliseconds)
     return *this;
 }
 
+HttpRequest& HttpRequest::withReplyTimeout (int milliseconds)
+{
+    replyTimeoutMs = juce::jmax (1, milliseconds);
+    return *this;
+}
+
 HttpRequest& HttpRequest::withLowSpeedTimeout (int seconds, int bytesPerSecond)
 {
     lowSpeedSeconds = juce::jmax (1, seconds);
@@ -335,6 +348,9 @@ HttpResponse HttpRequest::perform() const
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_TIME, (long)lowSpeedSeconds);
     curl_easy_setopt (handle, CURLOPT_LOW_SPEED_LIMIT, (long)lowSpeedBytesPerSecond);
 
+    if (bodyFile == juce::File() && responseFile == juce::File())
+        curl_easy_setopt (handle, CURLOPT_TIMEOUT_MS, (long)replyTimeoutMs);
+
     if (maxRedirects > 0)
     {
         curl_easy_setopt (handle, CURLOPT_FOLLOWLOCATION, 1L);
@@ -413,9 +429,18 @@ HttpResponse HttpRequest::perform() const
         transfer.fileSink.reset();
     }
 
-    if (result != CURLE_OK)
+    if (transfer.replyTooLarge)
+    {
+        // Half a reply must not pass for a whole one.
+        response.body.reset();
+        response.errorText =
+            "the reply is larger than " + juce::String ((juce::int64)maxReplyBytes) + " bytes";
+    }
+    else if (result != CURLE_OK)
+    {
         response.errorText =
             errorBuffer[0] != 0 ? juce::String (errorBuffer) : juce::String (curl_easy_strerror (result));
+    }
 
     return response;
 }

@@ -14,7 +14,8 @@ namespace http
     peers are always verified; redirects, when allowed, only go to https
     addresses. The body can come from memory or be streamed from a file, and
     a successful reply can be streamed into a file, so large transfers never
-    sit in memory whole. perform() blocks the calling thread: a worker that
+    sit in memory whole. A reply kept in memory is capped in size, and a
+    request that streams nothing has an overall time-out. perform() blocks the calling thread: a worker that
     must stop early gives an abort check, which libcurl consults at least once
     a second and on every piece of data.
 */
@@ -29,6 +30,12 @@ public:
 
     static constexpr int defaultConnectTimeoutMs = 10000;
     static constexpr int defaultLowSpeedSeconds = 60;
+
+    /** The overall limit of a request whose body and reply both stay in memory. */
+    static constexpr int defaultReplyTimeoutMs = 30000;
+
+    /** The largest reply body kept in memory; a longer one ends the request. */
+    static constexpr size_t maxReplyBytes = 1024 * 1024;
 
     explicit HttpRequest (juce::String address);
 
@@ -50,6 +57,11 @@ public:
     HttpRequest& withResponseToFile (const juce::File& file);
 
     HttpRequest& withConnectTimeout (int milliseconds);
+
+    /** The overall limit, connection included, of a request that streams neither its body
+        from a file nor its reply into one. Streamed transfers only have the low-speed limit:
+        their length follows the file's size. */
+    HttpRequest& withReplyTimeout (int milliseconds);
 
     /** Gives up when fewer than bytesPerSecond move for this many seconds. */
     HttpRequest& withLowSpeedTimeout (int seconds, int bytesPerSecond = 1);
@@ -79,6 +91,7 @@ private:
     bool hasBody = false;
     juce::File responseFile;
     int connectTimeoutMs = defaultConnectTimeoutMs;
+    int replyTimeoutMs = defaultReplyTimeoutMs;
     int lowSpeedSeconds = defaultLowSpeedSeconds;
     int lowSpeedBytesPerSecond = 1;
     int maxRedirects = 0;

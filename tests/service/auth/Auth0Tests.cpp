@@ -7,7 +7,9 @@
 #include "standin/StandIn.h"
 #include "support/TestEnvironment.h"
 
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using auth_test::makeTokenExpiringIn;
 using test_support::StandIn;
@@ -236,4 +238,50 @@ TEST_F (Auth0Test, AccessTokenRequestStartsASignInOnlyWhenNoneIsStored)
     EXPECT_EQ (auth->getAccessToken(), "");
     EXPECT_EQ (requests, 3);
     EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return changes.count == 1; }));
+}
+
+TEST_F (Auth0Test, ASignInAskedForOffTheMessageThreadOpensOnIt)
+{
+    std::atomic<int> onMessageThread{0}, elsewhere{0};
+    auth->setLogInRequestCallback (
+        [&] { ++(juce::MessageManager::existsAndIsCurrentThread() ? onMessageThread : elsewhere); });
+
+    auto askFromAWorker = [this]
+    {
+        juce::String answer = "unset";
+        std::thread worker ([&] { answer = auth->getAccessToken(); });
+        worker.join();
+        return answer;
+    };
+
+    EXPECT_EQ (askFromAWorker(), "");
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return onMessageThread.load() == 1; }));
+    EXPECT_EQ (elsewhere.load(), 0);
+
+    // A user who signed in before the request reached the message thread is not asked again.
+    EXPECT_EQ (askFromAWorker(), "");
+    ASSERT_TRUE (auth::storeAccessToken (makeTokenExpiringIn (3600)));
+    test_support::pumpMessagesFor (100);
+    EXPECT_EQ (onMessageThread.load(), 1);
+    EXPECT_EQ (elsewhere.load(), 0);
+}
+
+TEST_F (Auth0Test, ASilentIdentityProviderEndsTheExchangeInSeconds)
+{
+    replyWith ("{\"status\": 200, \"delay_ms\": 15000, \"json\": {\"access_token\": \"" +
+               makeTokenExpiringIn (3600) + "\"}}");
+    auth->getAuthorizeUrl();
+
+    try
+    {
+        auth->exchangeCode (redirect + "?code=abc");
+        ADD_FAILURE() << "the exchange waited for the late reply";
+    }
+    catch (const exception::LogInFail& failure)
+    {
+        EXPECT_STREQ (failure.what(), "Status code = 0");
+    }
+
+    EXPECT_FALSE (auth->isLoggedIn());
+    EXPECT_FALSE (auth->isSignInPending());
 }

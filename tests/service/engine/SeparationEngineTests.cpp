@@ -40,7 +40,14 @@ protected:
     void SetUp() override
     {
         ServiceFixture::SetUp();
-        auth->setLogInRequestCallback ([this] { ++signInRequests; });
+        auth->setLogInRequestCallback (
+            [this]
+            {
+                ++signInRequests;
+
+                if (! juce::MessageManager::existsAndIsCurrentThread())
+                    ++signInRequestsOffTheMessageThread;
+            });
         auth->addChangeListener (&engine());
 
         for (int project = 1; project <= 3; ++project)
@@ -96,6 +103,7 @@ protected:
     NodeRecorder recorder;
     juce::ValueTree observedNode;
     std::atomic<int> signInRequests{0};
+    std::atomic<int> signInRequestsOffTheMessageThread{0};
     int signIns = 0;
 };
 } // namespace
@@ -173,6 +181,7 @@ TEST_F (SeparationEngineTest, WithoutATokenTheJobWaitsAndTheSignInOpensOnce)
 
     pumpMessagesFor (300);
     EXPECT_EQ (signInRequests.load(), 1);
+    EXPECT_EQ (signInRequestsOffTheMessageThread.load(), 0) << "the sign-in opens on the message thread";
     EXPECT_TRUE (standIn.getRequests().isEmpty());
 
     signIn ("user-1");
@@ -287,6 +296,7 @@ TEST_F (SeparationEngineTest, ATokenTheServiceRefusesAsksForOneNewSignIn)
         const auto requests = standIn.getRequests().size();
         pumpMessagesFor (300);
         EXPECT_EQ (signInRequests.load(), 1);
+        EXPECT_EQ (signInRequestsOffTheMessageThread.load(), 0);
         EXPECT_EQ (standIn.getRequests().size(), requests) << "no request repeats the refused token";
         EXPECT_FALSE (auth->isLoggedIn());
 

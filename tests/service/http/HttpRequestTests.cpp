@@ -202,3 +202,41 @@ TEST_F (HttpRequestTest, AbortCheckAndLowSpeedLimitEndAStalledReply)
     EXPECT_EQ (stalled.statusCode, 0);
     EXPECT_TRUE (stalled.errorText.isNotEmpty());
 }
+
+TEST_F (HttpRequestTest, AReplyKeptInMemoryHasAnOverallLimitAndASizeCap)
+{
+    const auto cap = (int)HttpRequest::maxReplyBytes;
+    standIn.setRoutes ("[{\"method\": \"GET\", \"path\": \"/late\", \"replies\": [{\"body\": \"late\", "
+                       "\"delay_ms\": 2500}]},"
+                       "{\"method\": \"GET\", \"path\": \"/fits\", \"replies\": [{\"body_bytes\": " +
+                       juce::String (cap) +
+                       "}]},"
+                       "{\"method\": \"GET\", \"path\": \"/over\", \"replies\": [{\"body_bytes\": " +
+                       juce::String (cap + 1) + "}]}]");
+
+    const auto late = HttpRequest (address ("/late")).withReplyTimeout (500).perform();
+    EXPECT_EQ (late.statusCode, 0);
+    EXPECT_FALSE (late.completed);
+    EXPECT_TRUE (late.errorText.isNotEmpty());
+
+    const auto fits = HttpRequest (address ("/fits")).perform();
+    EXPECT_TRUE (fits.completed);
+    EXPECT_EQ ((int)fits.body.getSize(), cap);
+
+    const auto over = HttpRequest (address ("/over")).perform();
+    EXPECT_EQ (over.statusCode, 200);
+    EXPECT_FALSE (over.completed);
+    EXPECT_EQ (over.body.getSize(), 0u) << "no half reply passes for a whole one";
+    EXPECT_TRUE (over.errorText.contains ("larger"));
+
+    // A reply streamed into a file follows the file's size: neither limit holds it.
+    const auto target = scratch.getFile();
+    EXPECT_TRUE (HttpRequest (address ("/late"))
+                     .withReplyTimeout (500)
+                     .withResponseToFile (target)
+                     .perform()
+                     .completed);
+    EXPECT_EQ (target.loadFileAsString(), "late");
+    EXPECT_TRUE (HttpRequest (address ("/over")).withResponseToFile (target).perform().completed);
+    EXPECT_EQ (target.getSize(), (juce::int64)cap + 1);
+}
