@@ -46,10 +46,7 @@ void ControllerDocumentModel::startExport (int format, const model::ExportMixTar
 
 KovraValueTree ControllerDocumentModel::getCurrentProject()
 {
-    const auto index = controller.getCurrentProjectIndex();
-
-    if (controller.getProject (index) == nullptr)
-        return KovraValueTree (juce::ValueTree());
-
-    return KovraValueTree::withIndexPrefix (controller.getRootHandle(), index);
+    // The job reads the project's own properties, so the handle stands on the project's node, not the root.
+    const auto* project = controller.getProject (controller.getCurrentProjectIndex());
+    return project != nullptr ? project->getHandle() : KovraValueTree (juce::ValueTree());
 }

@@ -40,8 +40,8 @@ public:
     public:
         virtual ~Document() = default;
 
-        /** The current project's handle (prefix: its index), or a handle on no node when no project is
-         * current. */
+        /** The current project's handle: on its own node, with its index as prefix; a handle on no node
+            when no project is current. */
         virtual KovraValueTree getCurrentProject() = 0;
 
         virtual TransportPlayer& getTransportPlayer() = 0;

@@ -89,6 +89,9 @@ public:
     const juce::File& getSourceFile() const noexcept { return sourceFile; }
     bool isNewProject() const noexcept { return isNew; }
     const juce::ValueTree& getNode() const noexcept { return node; }
+
+    /** The project's node with its index as prefix, as its sources and separations are found from it. */
+    const KovraValueTree& getHandle() const noexcept { return handle; }
     const OriginalTrack* getOriginalTrack() const noexcept { return originalTrack.get(); }
     const std::map<int, std::unique_ptr<Separation>>& getSeparations() const noexcept { return separations; }
 

@@ -32,8 +32,10 @@ speaks the client's protocol (anything else gets 404):
 Its options come from the script's "service" object: "running_polls" (polls
 answered "Running" before "Success", default 1), "job_url_scheme" (scheme of
 the job addresses, default "https"), "refused_tokens" (bearer tokens answered
-401). A result file is a line naming the job kind and the part, then the
-source's bytes. Log entries of stored bytes carry "reply_sha256".
+401), "plain_results" (true: a result file is the source's bytes alone, so an
+audio source gives readable stems). A result file is otherwise a line naming
+the job kind and the part, then the source's bytes. Log entries of stored
+bytes carry "reply_sha256".
 """
 
 import argparse
@@ -143,7 +145,7 @@ class Service:
         with self.lock:
             return self.objects.get(name)
 
-    def results_of(self, job):
+    def results_of(self, job, plain=False):
         """Makes the job's two result files on first use."""
         with job["lock"]:
             if job.get("results") is None:
@@ -151,7 +153,8 @@ class Service:
                 results = {}
                 for part in ("stem", "stemless"):
                     name = "%d-%s" % (job["id"], part)
-                    line = ("%s %s of %s\n" % (job["kind"], part, job["source"])).encode("utf-8")
+                    line = b"" if plain else (
+                        "%s %s of %s\n" % (job["kind"], part, job["source"])).encode("utf-8")
                     with open(source[0], "rb") as f:
                         self.store(name, f, source[1], prefix=line)
                     results[part] = name
@@ -359,7 +362,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
                     job["polls"] -= 1
                 if running:
                     return self._send_json(200, {"status": "Running", "progress": 50})
-                results = service.results_of(job)
+                results = service.results_of(job, bool(options.get("plain_results")))
                 return self._send_json(200, {"status": "Success", "progress": 100,
                                              "stem": "%s/api/results/%s" % (self._base(), results["stem"]),
                                              "stemless": "%s/api/results/%s" % (self._base(), results["stemless"])})
