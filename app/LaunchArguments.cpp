@@ -38,6 +38,24 @@ std::optional<juce::File> existingFileNamedBy (const juce::String& text)
     return file;
 }
 
+juce::String textForRunningInstance (const juce::StringArray& arguments, const juce::File& workingFolder)
+{
+    juce::StringArray parts;
+
+    for (const auto& argument : arguments)
+    {
+        const auto text = withoutSurroundingQuotes (argument);
+        const auto isPath =
+            text.isNotEmpty() && ! isSignInCallback (text) && ! juce::File::isAbsolutePath (text);
+        const auto part = isPath ? workingFolder.getChildFile (text).getFullPathName() : argument;
+
+        // The running instance takes off the quotes that keep a path with blanks in one piece.
+        parts.add (part.containsChar (' ') && ! part.isQuotedString() ? part.quoted() : part);
+    }
+
+    return parts.joinIntoString (" ");
+}
+
 void handOverToWindow (const juce::String& parameterText, MainWindow& window)
 {
     const auto text = withoutSurroundingQuotes (parameterText);

@@ -21,6 +21,12 @@ bool isSignInCallback (const juce::String& text);
 /** The existing file (not a folder) the text names, relative names taken from the working folder. */
 std::optional<juce::File> existingFileNamedBy (const juce::String& text);
 
+/** The parameter text a later start hands to the running instance: the arguments joined as the
+    framework joins them, each relative path made absolute against the given working folder first,
+    since the running instance would read it against a working folder of its own. The sign-in
+    redirect address and absolute paths go unchanged. */
+juce::String textForRunningInstance (const juce::StringArray& arguments, const juce::File& workingFolder);
+
 /** A later start's parameter text, taken as one value: a sign-in redirect completes the sign-in,
     an existing file is opened, anything else is ignored. */
 void handOverToWindow (const juce::String& parameterText, MainWindow& window);

@@ -4,7 +4,9 @@
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/errors/ErrorHandler.h"
 #include "foundation/exceptions/Exceptions.h"
+#include "foundation/session/PrivateTempFolder.h"
 #include "foundation/session/Session.h"
+#include "model/ProjectFile.h"
 #include "service/auth/TokenKeyStore.h"
 
 kovra4protoApplication::kovra4protoApplication (DocumentModelFactory modelFactory)
@@ -22,7 +24,10 @@ void kovra4protoApplication::initialise (const juce::String&)
 {
     singleInstance = std::make_unique<platform::SingleInstance>();
 
-    switch (singleInstance->start (getCommandLineParameters()))
+    const auto handedOverText = launch::textForRunningInstance (getCommandLineParameterArray(),
+                                                                juce::File::getCurrentWorkingDirectory());
+
+    switch (singleInstance->start (handedOverText))
     {
         case platform::SingleInstance::Outcome::handedOver:
             // The running instance has the text; this start builds nothing.
@@ -53,6 +58,7 @@ void kovra4protoApplication::initialise (const juce::String&)
 
     // Named before the window exists: the project model makes the session folder after it.
     setSessionName (session::makeSessionName (juce::Time::getCurrentTime()));
+    claimSessionFolder();
 
     mainWindow = std::make_unique<MainWindow> (getApplicationName(), makeModel);
     launch::openStartArguments (getCommandLineParameterArray(), *mainWindow);
@@ -63,6 +69,31 @@ void kovra4protoApplication::shutdown()
     settingsHolder->saveIfNeeded();
     UI::MessageDisplayer::deleteInstance();
     mainWindow.reset();
+    removeSessionFolder();
+}
+
+void kovra4protoApplication::claimSessionFolder()
+{
+    try
+    {
+        sessionFolder =
+            std::make_unique<session::SessionFolderClaim> (session::getPrivateTempFolder(), getSessionName());
+    }
+    catch (const exception::FileSystem&)
+    {
+        // No safe temporary folder: the model reports that when it needs the folder.
+    }
+}
+
+void kovra4protoApplication::removeSessionFolder()
+{
+    // The main window is gone, and with it the projects, the export and the separation jobs:
+    // nothing writes in the folder any more, and nothing in it was saved, except a project the
+    // user chose to save inside it.
+    if (sessionFolder != nullptr)
+        sessionFolder->removeFolder (model::ProjectFile::wildcard);
+
+    sessionFolder.reset();
 }
 
 void kovra4protoApplication::anotherInstanceStarted (const juce::String& commandLine)

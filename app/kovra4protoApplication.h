@@ -3,6 +3,7 @@
 #include "app/MainWindow.h"
 #include "foundation/platform/QuitSignalHandler.h"
 #include "foundation/platform/SingleInstance.h"
+#include "foundation/session/SessionFolderClaim.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "ui/LookAndFeelKovraStems.h"
 
@@ -26,7 +27,8 @@ public:
 
     void initialise (const juce::String& commandLine) override;
 
-    /** Saves the settings, closes every message and deletes the main window; may run twice. */
+    /** Saves the settings, closes every message, deletes the main window and then the run's
+        session folder; may run twice. */
     void shutdown() override;
 
     void anotherInstanceStarted (const juce::String& commandLine) override;
@@ -47,12 +49,16 @@ public:
     int getQuitPromptId() const noexcept { return quitPromptId; }
 
 private:
+    void claimSessionFolder();
+    void removeSessionFolder();
+
     std::unique_ptr<MainWindow> mainWindow;
     int quitPromptId = -1;
     UI::LookAndFeelKovraStems lookAndFeel;
     settings::SharedSettings settingsHolder;
     std::unique_ptr<platform::SingleInstance> singleInstance;
     std::unique_ptr<platform::QuitSignalHandler> quitSignals;
+    std::unique_ptr<session::SessionFolderClaim> sessionFolder;
     DocumentModelFactory makeModel;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (kovra4protoApplication)

@@ -2,6 +2,8 @@
 
 #include "foundation/exceptions/Exceptions.h"
 
+#include <sys/stat.h>
+
 namespace model
 {
 
@@ -74,6 +76,43 @@ bool replaceFileContent (const juce::File& file, const juce::String& text)
 
     return temporary.overwriteTargetFileWithTemporary();
 }
+
+/** What tells one file at a path from the next. The tool replaces its result by a rename, so a
+    new result is a new file; the framework's file times have only whole seconds, too coarse
+    for two exports in one second. */
+struct FileIdentity
+{
+    bool isFile = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    long long modifiedNs = 0;
+
+    static FileIdentity of (const juce::File& file)
+    {
+        struct stat info
+        {
+        };
+
+        FileIdentity identity;
+
+        if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+            return identity;
+
+        identity.isFile = true;
+        identity.device = info.st_dev;
+        identity.inode = info.st_ino;
+        identity.size = info.st_size;
+        identity.modifiedNs = (long long)info.st_mtim.tv_sec * 1000000000LL + info.st_mtim.tv_nsec;
+        return identity;
+    }
+
+    bool operator== (const FileIdentity& other) const noexcept
+    {
+        return isFile == other.isFile && device == other.device && inode == other.inode &&
+               size == other.size && modifiedNs == other.modifiedNs;
+    }
+};
 
 juce::File withByProductExtension (const juce::File& file)
 {
@@ -180,9 +219,7 @@ bool NiStemTool::runTool (const juce::StringArray& arguments, const juce::File& 
 {
     const auto commandText = arguments.joinIntoString (" ");
 
-    // The tool replaces the result by a rename, so a result that is really new has a new time.
-    const auto resultTimeBefore =
-        niStemFile.existsAsFile() ? niStemFile.getLastModificationTime() : juce::Time();
+    const auto resultBefore = FileIdentity::of (niStemFile);
     const auto temporariesBefore = findToolTemporaries (niStemFile);
 
     // The tool's messages are not shown: they go nowhere, so it never blocks on a full pipe and
@@ -216,7 +253,8 @@ bool NiStemTool::runTool (const juce::StringArray& arguments, const juce::File& 
 
     // The framework reports a tool killed by a signal as exit code 0: a run that made no new
     // result is a failure all the same.
-    if (! niStemFile.existsAsFile() || niStemFile.getLastModificationTime() == resultTimeBefore)
+    if (const auto resultAfter = FileIdentity::of (niStemFile);
+        ! resultAfter.isFile || resultAfter == resultBefore)
         throw exception::ExportNistemCall (commandText);
 
     return true;

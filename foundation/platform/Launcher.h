@@ -28,7 +28,12 @@ public:
     static void set (std::unique_ptr<Launcher> replacement);
 };
 
-/** Runs "xdg-open <address>" as a child process with an argument vector. */
+/** Runs "xdg-open <address>" (found through PATH) as a child process with an argument vector.
+
+    open() reports false when the program could not be started at all (not found, not
+    executable). It never waits for the child: a thread of its own collects the child's end,
+    so no finished launch stays behind as a zombie.
+*/
 class XdgOpenLauncher final : public Launcher
 {
 public:

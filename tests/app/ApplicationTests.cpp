@@ -2,6 +2,9 @@
 #include "app/kovra4protoApplication.h"
 #include "foundation/errors/ErrorLog.h"
 #include "foundation/platform/SingleInstance.h"
+#include "foundation/session/PrivateTempFolder.h"
+#include "foundation/session/Session.h"
+#include "foundation/session/SessionFolderClaim.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -18,7 +21,8 @@ using ApplicationTest = test_support::ShellFixture;
 class RunningProgram
 {
 public:
-    RunningProgram (const juce::StringArray& arguments, const juce::File& output)
+    RunningProgram (const juce::StringArray& arguments, const juce::File& output,
+                    const juce::File& workingFolder = juce::File::getCurrentWorkingDirectory())
     {
         std::vector<std::string> texts{KZ_APP_BINARY};
 
@@ -37,6 +41,7 @@ public:
         posix_spawn_file_actions_addopen (&actions, 1, output.getFullPathName().toRawUTF8(),
                                           O_WRONLY | O_CREAT | O_APPEND, 0600);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+        posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
         started = posix_spawn (&pid, KZ_APP_BINARY, &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy (&actions);
     }
@@ -92,6 +97,25 @@ bool waitFor (const std::function<bool()>& condition, int timeoutMs)
     }
 
     return true;
+}
+
+/** The names in the private temporary folder that belong to sessions (their folders and lock files). */
+juce::StringArray sessionEntries()
+{
+    juce::StringArray names;
+
+    for (const auto& entry : session::getPrivateTempFolder().findChildFiles (
+             juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
+        names.add (entry.getFileName());
+
+    for (const auto& entry :
+         session::getPrivateTempFolder().findChildFiles (juce::File::findFiles, false, ".*.lock"))
+        names.add (entry.getFileName());
+
+    names.removeString ("kovra-zader.instance");
+    names.removeString ("kovra-zader.instance.lock");
+    names.sort (false);
+    return names;
 }
 
 juce::String allErrorLogs()
@@ -179,10 +203,85 @@ TEST_F (ApplicationTest, SecondStartHandsOverAndTheProgramEndsCleanlyOnSigterm)
     EXPECT_EQ (withCallback.waitForExit (30000), std::optional<int> (0));
     EXPECT_TRUE (waitFor ([] { return allErrorLogs().contains ("No sign-in is in progress"); }, 10000));
 
+    // The program's session folder, with what an import would have left in it.
+    ASSERT_TRUE (waitFor ([] { return sessionEntries().size() == 1; }, 10000))
+        << sessionEntries().joinIntoString (", ");
+    const auto sessionName = sessionEntries()[0]
+                                 .fromFirstOccurrenceOf (".", false, false)
+                                 .upToLastOccurrenceOf (".lock", false, false);
+    ASSERT_TRUE (
+        session::getPrivateTempFolder().getChildFile (sessionName + "/0/Resources/song.wav").create());
+
     program.terminate();
     EXPECT_EQ (program.waitForExit (30000), std::optional<int> (0));
+    EXPECT_EQ (sessionEntries(), juce::StringArray()) << sessionEntries().joinIntoString (", ");
 
     const auto text = output.loadFileAsString();
     EXPECT_FALSE (text.contains ("killing thread by force")) << text;
     EXPECT_FALSE (platform::SingleInstance::getDefaultSocketFile().exists());
+}
+
+TEST_F (ApplicationTest, QuitRemovesTheSessionFolderButNeitherASavedProjectNorAFolderInUse)
+{
+    kovra4protoApplication application (test_support::FakeDocumentModel::factory (state));
+    application.initialise ({});
+    const auto folder = getSessionFolder();
+
+    // What an import and a separation leave, and a project the user saved inside the folder.
+    for (const auto* path : {"0/Resources/song.wav", "engine/0/vocals.wav", "kept/kept.kov4r"})
+        ASSERT_TRUE (folder.getChildFile (path).create());
+
+    {
+        // A second run started within the same second shares the folder until it ends.
+        session::SessionFolderClaim otherRun (session::getPrivateTempFolder(), getSessionName());
+        ASSERT_TRUE (otherRun.isHeld());
+
+        application.getMainWindow()->closeButtonPressed();
+        application.shutdown();
+        EXPECT_TRUE (folder.getChildFile ("engine/0/vocals.wav").existsAsFile()) << "removed while in use";
+
+        EXPECT_FALSE (otherRun.removeFolder ("*.kov4r"));
+    }
+
+    EXPECT_FALSE (folder.getChildFile ("0").exists());
+    EXPECT_FALSE (folder.getChildFile ("engine").exists());
+    EXPECT_TRUE (folder.getChildFile ("kept/kept.kov4r").existsAsFile());
+}
+
+TEST_F (ApplicationTest, QuitRemovesTheRunsOwnSessionFolder)
+{
+    kovra4protoApplication application (test_support::FakeDocumentModel::factory (state));
+    application.initialise ({});
+    const auto folder = getSessionFolder();
+    ASSERT_TRUE (folder.getChildFile ("0/Resources/song.wav").create());
+
+    application.getMainWindow()->closeButtonPressed();
+    application.shutdown();
+
+    EXPECT_FALSE (folder.exists());
+    EXPECT_EQ (sessionEntries(), juce::StringArray()) << sessionEntries().joinIntoString (", ");
+}
+
+TEST_F (ApplicationTest, SecondStartWithARelativePathOpensTheFileOfItsOwnWorkingFolder)
+{
+    const auto home = test_support::getTemporaryHome();
+    const auto output = home.getChildFile ("program-output.txt");
+    const auto firstFolder = home.getChildFile ("first start");
+    const auto secondFolder = home.getChildFile ("my songs");
+    ASSERT_TRUE (firstFolder.createDirectory());
+    ASSERT_TRUE (secondFolder.createDirectory());
+    ASSERT_TRUE (secondFolder.getChildFile ("song.kov4r").replaceWithText ("not a project file"));
+
+    RunningProgram program ({}, output, firstFolder);
+    ASSERT_TRUE (program.started);
+    ASSERT_TRUE (waitFor ([] { return platform::SingleInstance::getDefaultSocketFile().exists(); }, 60000))
+        << output.loadFileAsString();
+
+    // Only the second start's folder holds the file: the running instance reports that it is no project.
+    RunningProgram relative ({"song.kov4r"}, output, secondFolder);
+    EXPECT_EQ (relative.waitForExit (30000), std::optional<int> (0));
+    EXPECT_TRUE (waitFor ([] { return allErrorLogs().isNotEmpty(); }, 10000)) << output.loadFileAsString();
+
+    program.terminate();
+    EXPECT_EQ (program.waitForExit (30000), std::optional<int> (0));
 }

@@ -26,6 +26,29 @@ TEST (LaunchArguments, QuotesGoOnlyFromTheEnds)
     EXPECT_FALSE (launch::isSignInCallback (" kovra4stems://auth/callback"));
 }
 
+TEST (LaunchArguments, SecondStartSendsPathsMadeAbsoluteAgainstItsOwnWorkingFolder)
+{
+    const juce::File here ("/home/user/my songs");
+    const juce::String callback = "kovra4stems://auth/callback?code=abc&state=xyz";
+
+    const std::pair<juce::StringArray, juce::String> cases[] = {
+        {{}, ""},
+        {{"song.kov4r"}, "\"/home/user/my songs/song.kov4r\""},
+        {{"../other/b.kov4r"}, "/home/user/other/b.kov4r"},
+        {{"./sub/c d.kov4r"}, "\"/home/user/my songs/sub/c d.kov4r\""},
+        {{"/abs/e.kov4r"}, "/abs/e.kov4r"},
+        {{"/abs/f g.kov4r"}, "\"/abs/f g.kov4r\""},
+        {{"~/h.kov4r"}, "~/h.kov4r"},
+        {{callback}, callback},
+        {{callback.quoted()}, callback.quoted()},
+        {{"a.kov4r", "/b.kov4r"}, "\"/home/user/my songs/a.kov4r\" /b.kov4r"},
+    };
+
+    for (const auto& [arguments, expected] : cases)
+        EXPECT_EQ (launch::textForRunningInstance (arguments, here), expected)
+            << arguments.joinIntoString ("|");
+}
+
 TEST_F (LaunchArgumentsTest, SecondStartOpensAnExistingFileOrCompletesTheSignIn)
 {
     const auto folder = test_support::getTemporaryHome().getChildFile ("my songs");

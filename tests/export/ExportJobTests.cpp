@@ -207,6 +207,20 @@ TEST (ExportJob, NiStemSuccessLogsEveryStemOfTheSeparation)
                                           "export_type_mix", "export_type_vocals", "export_type_drums"}));
 }
 
+TEST (ExportJob, NiStemExportedTwiceInQuickSuccessionSucceedsBothTimes)
+{
+    JobFixture f (2);
+    auto r = f.request (model::niStemFormat);
+    r.stemSelected = {false, false};
+
+    for (int run = 0; run < 2; ++run)
+    {
+        f.run (r);
+        EXPECT_DOUBLE_EQ (f.job.getExportProgress(), 1.0) << "run " << run;
+        EXPECT_TRUE (f.shownMessage().isEmpty()) << "run " << run << ": " << f.shownMessage();
+    }
+}
+
 TEST (ExportJob, OriginalMetadataReachesFilesOfItsOwnFormatOnly)
 {
     juce::StringPairArray metadata;

@@ -116,6 +116,31 @@ TEST (NiStemTool, BuildsTheStemFileAndRemovesItsTemporaryFiles)
     EXPECT_EQ (usersFile.loadFileAsString(), "mine");
 }
 
+TEST (NiStemTool, ANewFileMadeInTheSameSecondAsTheLastCounts)
+{
+    NiStemInputs inputs;
+    const auto result = inputs.result.getFullPathName();
+    const auto fresh = result + ".new";
+
+    // Replaces the result by a rename, as the real tool does, with a file of the same size and time.
+    const auto sameTimeTool = writeScript (inputs.temporary / "same-time",
+                                           "printf stem > '" + fresh + "' && touch -d @1700000000 '" + fresh +
+                                               "' && mv -f '" + fresh + "' '" + result + "'");
+
+    for (const auto& tool : {NiStemTool::getDefaultToolFile(), sameTimeTool})
+    {
+        SCOPED_TRACE (tool.getFullPathName());
+        const NiStemTool niStem (inputs.temporary.get(), tool);
+
+        for (int run = 0; run < 2; ++run)
+            EXPECT_TRUE (niStem.createNiStem (inputs.result, inputs.mix, inputs.stems)) << "run " << run;
+    }
+
+    // A tool that ends well but leaves the earlier result as it was made nothing.
+    const NiStemTool idle (inputs.temporary.get(), writeScript (inputs.temporary / "idle", "exit 0"));
+    EXPECT_THROW (idle.createNiStem (inputs.result, inputs.mix, inputs.stems), exception::ExportNistemCall);
+}
+
 TEST (NiStemTool, MissingToolRaisesItsPath)
 {
     NiStemInputs inputs;
