@@ -5,6 +5,7 @@
 #include "audio/StrengthProcessor.h"
 #include "export/SourceMixerExporter.h"
 #include "foundation/tree/Identifiers.h"
+#include "model/ProjectFile.h"
 
 namespace model
 {
@@ -20,14 +21,19 @@ constexpr int maxChannelsPerSource = 2;
 
 constexpr int prepareReadAheadTimeoutMs = 2000;
 
-juce::AudioFormatReader& lockReader (const ProjectSources& sources, size_t index)
+std::shared_ptr<juce::AudioFormatReader> lockReader (const ProjectSources& sources, size_t index)
 {
     if (index >= sources.readers.size())
         throw std::bad_weak_ptr();
 
     // Throws std::bad_weak_ptr for a reader the project has already released.
-    std::shared_ptr<juce::AudioFormatReader> reader (sources.readers[index]);
-    return *reader;
+    return std::shared_ptr<juce::AudioFormatReader> (sources.readers[index]);
+}
+
+bool isSameReader (const std::weak_ptr<juce::AudioFormatReader>& a,
+                   const std::weak_ptr<juce::AudioFormatReader>& b)
+{
+    return ! a.owner_before (b) && ! b.owner_before (a);
 }
 } // namespace
 
@@ -40,7 +46,7 @@ SourceMixer::SourceMixer (Reading readingMode)
 
 SourceMixer::~SourceMixer()
 {
-    stopReading();
+    clearSources();
 }
 
 void SourceMixer::setSources (const ProjectSources& sources)
@@ -49,7 +55,8 @@ void SourceMixer::setSources (const ProjectSources& sources)
     loaded = false;
 
     const auto originalNode = KovraValueTree::getChild (sources.project, ids::originalTrack.toString());
-    auto original = std::make_unique<OriginalSource> (lockReader (sources, 0));
+    std::vector<std::shared_ptr<juce::AudioFormatReader>> readers{lockReader (sources, 0)};
+    auto original = std::make_unique<OriginalSource> (*readers.back());
     original->bind (originalNode);
 
     std::vector<std::unique_ptr<StemSource>> stems;
@@ -60,7 +67,9 @@ void SourceMixer::setSources (const ProjectSources& sources)
 
         if (selected != "-1")
         {
-            const auto separationHandle = KovraValueTree::withNamePrefix (sources.project, selected);
+            // Node types carry the decimal type: the text itself may be written another way.
+            const auto separationHandle =
+                KovraValueTree::withIndexPrefix (sources.project, ProjectFile::parseInt (selected));
             const auto separationNode =
                 KovraValueTree::getChild (separationHandle, ids::separation.toString());
             const auto count = KovraValueTree::getInt (separationNode, ids::trackCount);
@@ -69,21 +78,39 @@ void SourceMixer::setSources (const ProjectSources& sources)
             {
                 const auto stemHandle = KovraValueTree::withIndexPrefix (separationHandle, i);
                 const auto stemNode = KovraValueTree::getChild (stemHandle, ids::stemTrack.toString());
-                stems.push_back (std::make_unique<StemSource> (lockReader (sources, (size_t)i + 1)));
+                readers.push_back (lockReader (sources, (size_t)i + 1));
+                stems.push_back (std::make_unique<StemSource> (*readers.back()));
                 stems.back()->bind (stemNode);
             }
         }
+
+        // Refused here rather than when the device prepares the mixer, which may be on its thread.
+        strength::StrengthProcessor::checkLayout (
+            (std::uint64_t)juce::jmin (original->getNumChannels(), maxChannelsPerSource), stems.size());
     }
     catch (...)
     {
         // What was set up stays, but a project that is only partly there is not loaded.
-        installSources (std::move (original), std::move (stems));
+        installSources (std::move (original), std::move (stems), std::move (readers));
         throw;
     }
 
-    installSources (std::move (original), std::move (stems));
+    installSources (std::move (original), std::move (stems), std::move (readers));
     currentSources = sources;
     loaded = true;
+}
+
+bool SourceMixer::isLoadedFrom (const ProjectSources& sources) const
+{
+    if (! loaded || ! (sources.project.tree == currentSources.project.tree) ||
+        sources.readers.size() != currentSources.readers.size())
+        return false;
+
+    for (size_t i = 0; i < sources.readers.size(); ++i)
+        if (! isSameReader (sources.readers[i], currentSources.readers[i]))
+            return false;
+
+    return true;
 }
 
 std::unique_ptr<SourceMixerExporter> SourceMixer::createExporter() const
@@ -97,32 +124,50 @@ std::unique_ptr<SourceMixerExporter> SourceMixer::createExporter() const
 }
 
 void SourceMixer::installSources (std::unique_ptr<OriginalSource> original,
-                                  std::vector<std::unique_ptr<StemSource>> stems)
+                                  std::vector<std::unique_ptr<StemSource>> stems,
+                                  std::vector<std::shared_ptr<juce::AudioFormatReader>> readers)
 {
-    const juce::ScopedLock sl (lock);
+    {
+        const juce::ScopedLock sl (lock);
 
-    totalLength = original->getTotalLength();
-    sourceSampleRate = original->getSampleRate();
-    originalSource = std::move (original);
-    stemSources = std::move (stems);
+        totalLength = original->getTotalLength();
+        sourceSampleRate = original->getSampleRate();
+        std::swap (originalSource, original);
+        std::swap (stemSources, stems);
+        std::swap (readersInUse, readers);
 
-    // The buffers and the processor were laid out for the old sources; the next
-    // prepareToPlay lays them out again.
-    prepared = false;
+        // The buffers and the processor were laid out for the old sources; the next
+        // prepareToPlay lays them out again.
+        prepared = false;
+    }
+
+    // The old sources go before the readers they read, and outside the lock.
+    original.reset();
+    stems.clear();
 }
 
 void SourceMixer::clearSources()
 {
     stopReading();
 
-    const juce::ScopedLock sl (lock);
-    loaded = false;
-    prepared = false;
-    currentSources = {};
-    totalLength = -1;
-    sourceSampleRate = 0.0;
-    originalSource.reset();
-    stemSources.clear();
+    std::unique_ptr<OriginalSource> original;
+    std::vector<std::unique_ptr<StemSource>> stems;
+    std::vector<std::shared_ptr<juce::AudioFormatReader>> readers;
+
+    {
+        const juce::ScopedLock sl (lock);
+        loaded = false;
+        prepared = false;
+        currentSources = {};
+        totalLength = -1;
+        sourceSampleRate = 0.0;
+        std::swap (originalSource, original);
+        std::swap (stemSources, stems);
+        std::swap (readersInUse, readers);
+    }
+
+    original.reset();
+    stems.clear();
 }
 
 int SourceMixer::getNumProcessingChannels() const noexcept

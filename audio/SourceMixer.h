@@ -53,8 +53,14 @@ public:
     ~SourceMixer() override;
 
     /** Replaces every source with those of the project. Raises std::bad_weak_ptr for a reader the
-        project has released and KovraValueTreeException for a missing node or value. */
+        project has released, KovraValueTreeException for a missing node or value and
+        exception::StrengthProcessingError for more stems than the de-bleed filter takes.
+        The mixer keeps the readers it plays alive until its sources are replaced or cleared,
+        so a project may drop a separation while playback still reads it. */
     void setSources (const ProjectSources& sources);
+
+    /** True when the mixer plays exactly these sources: the same project and the same readers. */
+    bool isLoadedFrom (const ProjectSources& sources) const;
 
     void clearSources();
 
@@ -120,7 +126,8 @@ protected:
 private:
     int getNumProcessingChannels() const noexcept;
     void installSources (std::unique_ptr<OriginalSource> original,
-                         std::vector<std::unique_ptr<StemSource>> stems);
+                         std::vector<std::unique_ptr<StemSource>> stems,
+                         std::vector<std::shared_ptr<juce::AudioFormatReader>> readers);
     bool fetch (int numSamples);
     bool processChunk (int numSamples);
     void updateStrengths() noexcept;
@@ -135,6 +142,7 @@ private:
 
     SourceReadAhead readAhead;
     ProjectSources currentSources;
+    std::vector<std::shared_ptr<juce::AudioFormatReader>> readersInUse;
     std::shared_ptr<std::vector<double>> strengths;
     struct StemBlock
     {

@@ -52,14 +52,21 @@ KOVRA_VECTOR_LOOP void applyMask (const std::complex<float>* original, const flo
 StrengthProcessor::StrengthProcessor() = default;
 StrengthProcessor::~StrengthProcessor() = default;
 
+void StrengthProcessor::checkLayout (std::uint64_t channelsPerSource, std::uint64_t stemCount)
+{
+    // Channel counts are 8-bit throughout the filter: a larger layout must not wrap.
+    if (channelsPerSource * (stemCount + 1u) > 255)
+        throw exception::StrengthProcessingError (filterSetupError);
+}
+
 void StrengthProcessor::prepare (const juce::dsp::ProcessSpec& spec, std::uint8_t newStemCount)
 {
     release();
+    checkLayout (spec.numChannels, newStemCount);
 
     const auto totalChannels = static_cast<std::uint64_t> (spec.numChannels) * (newStemCount + 1u);
 
-    // Channel counts are 8-bit throughout the filter: a larger layout must not wrap.
-    if (totalChannels > 255 || spec.maximumBlockSize == 0)
+    if (spec.maximumBlockSize == 0)
         throw exception::StrengthProcessingError (filterSetupError);
 
     channelsPerSource = static_cast<std::uint8_t> (spec.numChannels);

@@ -37,6 +37,10 @@ public:
     */
     void prepare (const juce::dsp::ProcessSpec& spec, std::uint8_t stemCount);
 
+    /** @throws exception::StrengthProcessingError when sources of this many channels and this
+                many stems need more than 255 channels in all. */
+    static void checkLayout (std::uint64_t channelsPerSource, std::uint64_t stemCount);
+
     /** Feeds the buffer in and, when enough output is ready, replaces it by the
         processed output of the same length.
 

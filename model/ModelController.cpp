@@ -151,29 +151,28 @@ void ModelController::openFiles (const juce::StringArray& paths)
 void ModelController::openProject (const juce::String& path)
 {
     const auto index = nextProjectIndex++;
+    const auto previous = currentProject;
     auto project = std::make_shared<Project>();
     projectTable[index] = project;
 
+    // Opening may fail anywhere up to the playback sources; whatever it is, it is shown and
+    // logged, and the projects already open stay as they were.
     try
     {
         project->load (KovraValueTree::withIndexPrefix (rootHandle, index), fileFromPath (path), index);
+        writeProjects();
+        selectProject (index, true);
     }
-    catch (const exception::ProjectModelCreation& failure)
+    catch (const std::exception& failure)
     {
-        projectTable.erase (index);
-        showFailure (failure);
-        return;
-    }
-    catch (const exception::FileSystem& failure)
-    {
-        // A missing file or a folder: nothing was opened, so nothing may stay behind.
-        projectTable.erase (index);
+        // Held until the selection below has unloaded its sources.
+        const auto failed = takeProject (index);
+        writeProjects();
+        selectProject (previous, true);
         showFailure (failure);
         return;
     }
 
-    writeProjects();
-    selectProject (index, true);
     addToRecentFiles (fileFromPath (path));
 }
 
@@ -590,8 +589,23 @@ void ModelController::propertyChanged (juce::ValueTree& changed, const juce::Ide
         return;
     }
 
-    if (property == ids::selectedSeparation && currentProjectNode.isValid() && changed == currentProjectNode)
+    if (! currentProjectNode.isValid() || changed != currentProjectNode)
+        return;
+
+    if (property == ids::selectedSeparation)
         loadCurrentSources (true);
+    else if (property == ids::separationCreated)
+        reloadReplacedSources();
+}
+
+void ModelController::reloadReplacedSources()
+{
+    // New results of the separation being played replace its stems: play the new ones.
+    ProjectSources sources;
+    projectTable.at (currentProject)->getPlaybackSources (sources);
+
+    if (! transportPlayer.getMixer()->isLoadedFrom (sources))
+        transportPlayer.loadSources (sources, true);
 }
 
 //==============================================================================

@@ -38,7 +38,8 @@ public:
     /** Makes one project per audio file, in order; failures are shown and the others go on. */
     void openFiles (const juce::StringArray& paths);
 
-    /** Opens a project file as a new project; a failure is shown and leaves no project behind. */
+    /** Opens a project file as a new project; any failure is shown and logged, leaves no project
+        behind and keeps the project shown before. */
     void openProject (const juce::String& path);
 
     /** Lets the user pick audio files to import; returns at once. */
@@ -110,6 +111,7 @@ public:
 private:
     void writeProjects();
     void loadCurrentSources (bool restore);
+    void reloadReplacedSources();
     void storeRecentFiles() const;
     void restoreRecentFiles();
     std::shared_ptr<Project> takeProject (int index);

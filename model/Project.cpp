@@ -222,7 +222,7 @@ void Project::requestSeparation (int type)
 
     try
     {
-        jobId = SeparationJobs::get().queueSeparation (id, type, sourceFile.getFullPathName(),
+        jobId = SeparationJobs::get().queueSeparation (id, type, getOriginalFile().getFullPathName(),
                                                        resultFolderFor (type).getFullPathName());
     }
     catch (const exception::Engine& failure)
@@ -239,6 +239,15 @@ void Project::requestSeparation (int type)
     KovraValueTree::setIntArrayExcludingListener (node, this, ids::pendingSeparation, pending);
 
     startTimer (resultTimerMs);
+}
+
+juce::File Project::getOriginalFile() const
+{
+    // A project opened from its file has no copy made in this run: its source is the original track's.
+    if (originalTrack == nullptr || originalTrack->file == nullptr)
+        return {};
+
+    return *originalTrack->file;
 }
 
 juce::File Project::resultFolderFor (int type) const
@@ -362,6 +371,7 @@ void Project::takeResults (int type, int jobId)
 
     const auto separationHandle = KovraValueTree::withIndexPrefix (handle, type);
     const auto resultFolder = resultFolderFor (type);
+    const auto replacing = separations.count (type) != 0;
 
     try
     {
@@ -375,12 +385,17 @@ void Project::takeResults (int type, int jobId)
     {
         separations.erase (type);
         resultFolder.deleteRecursively();
+
+        // The earlier results of the type shared the folder: they are gone too.
+        if (replacing)
+            forgetSeparation (type);
+
         onSeparationFailed (failure);
         return;
     }
 
     auto available = KovraValueTree::getIntArray (node, ids::availableSeparation);
-    available.add (type);
+    available.addIfNotAlreadyThere (type);
     KovraValueTree::setIntArray (node, ids::availableSeparation, available);
 
     if (KovraValueTree::getString (node, ids::selectedSeparation) == noSelection)
@@ -391,8 +406,27 @@ void Project::takeResults (int type, int jobId)
 
     SharedCommandManager()->commandStatusChanged();
 
+    // New results of a type already shown are announced again: whoever plays the old stems
+    // must load the new ones.
+    const auto announced = node.getProperty (ids::separationCreated);
     node.setProperty (ids::separationCreated, type, nullptr);
+
+    if (announced == juce::var (type))
+        node.sendPropertyChangeMessage (ids::separationCreated);
+
     node.setProperty (ids::statusChanged, true, nullptr);
+}
+
+void Project::forgetSeparation (int type)
+{
+    KovraValueTree::setIntArray (
+        node, ids::availableSeparation,
+        withoutType (KovraValueTree::getIntArray (node, ids::availableSeparation), type));
+
+    if (getSelectedSeparationType() == type)
+        node.setProperty (ids::selectedSeparation,
+                          selectionAmong (KovraValueTree::getIntArray (node, ids::availableSeparation)),
+                          nullptr);
 }
 
 void Project::onSeparationFailed (const std::exception& failure)
@@ -592,7 +626,9 @@ void Project::load (KovraValueTree rootWithPrefix, const juce::File& projectFile
     handle.tree = node;
 
     node.setProperty (ids::projectId, id, nullptr);
-    setName (projectFile.getFileNameWithoutExtension());
+    name = nameFor (projectFile);
+    node.setProperty (ids::projectName, name, nullptr);
+    node.setProperty (ids::statusChanged, true, nullptr);
 
     const auto document = ProjectFile::read (projectFile);
 
@@ -622,6 +658,18 @@ void Project::load (KovraValueTree rootWithPrefix, const juce::File& projectFile
     }
 
     loadSeparations (*document, usedDefault, older);
+}
+
+juce::String Project::nameFor (const juce::File& projectFile)
+{
+    // The name ends at the last point even when nothing comes before it.
+    const auto fileName = projectFile.getFileName().upToLastOccurrenceOf (".", false, false);
+
+    if (fileName.isNotEmpty())
+        return fileName;
+
+    // A file named only ".kov4r" takes its folder's name, as a project saved there would.
+    return projectFile.getParentDirectory().getFileNameWithoutExtension();
 }
 
 void Project::loadSeparations (const juce::XmlElement& document, bool usedDefault, bool older)
@@ -695,12 +743,19 @@ void Project::showLoadNotices (const std::exception* separationFailure, bool use
 
 juce::String Project::selectionAfterLoad (const juce::XmlElement& document, const juce::Array<int>& loaded)
 {
-    const auto stored = document.getStringAttribute (ids::selectedAlgorithm);
+    // Readers build node types from the selection's text: only the plain decimal of a loaded
+    // type, or "-1", may reach the tree. A missing value reads as type 0.
+    const auto stored = ProjectFile::parseInt (document.getStringAttribute (ids::selectedAlgorithm));
 
-    if (loaded.contains (ProjectFile::parseInt (stored)))
-        return stored;
+    if (loaded.contains (stored))
+        return juce::String (stored);
 
-    return loaded.isEmpty() ? juce::String (noSelection) : juce::String (loaded.getFirst());
+    return selectionAmong (loaded);
+}
+
+juce::String Project::selectionAmong (const juce::Array<int>& available)
+{
+    return available.isEmpty() ? juce::String (noSelection) : juce::String (available.getFirst());
 }
 
 } // namespace model

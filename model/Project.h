@@ -109,6 +109,10 @@ private:
     void loadSeparations (const juce::XmlElement& document, bool usedDefault, bool older);
     static void showLoadNotices (const std::exception* separationFailure, bool usedDefault, bool older);
     static juce::String selectionAfterLoad (const juce::XmlElement& document, const juce::Array<int>& loaded);
+    static juce::String selectionAmong (const juce::Array<int>& available);
+    static juce::String nameFor (const juce::File& projectFile);
+    void forgetSeparation (int type);
+    juce::File getOriginalFile() const;
     void publishNewProject();
     void removeJob (const Job& job);
     void removePending (int type);

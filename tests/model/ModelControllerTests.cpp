@@ -224,6 +224,60 @@ TEST_F (ModelControllerTest, AutomaticSeparationCommandsTickAndOrderTheChosenTyp
     EXPECT_FALSE (infoFor (CommandIDs::saveProject).flags & juce::ApplicationCommandInfo::isDisabled);
 }
 
+TEST_F (ModelControllerTest, NewResultsOfThePlayedSeparationReplaceItsStemsWhilePlaying)
+{
+    auto& jobs = model_test::FakeSeparationJobs::install();
+    controller->openFiles ({wav ("a.wav", 30000)});
+    auto& project = *controller->getProject (0);
+    auto* mixer = controller->getTransportPlayer().getMixer();
+    const auto node = project.getNode();
+    controller->prepareToPlay (256, 44100.0);
+
+    const auto finishType1 = [&] (const model::SeparationJobs::Results& results)
+    {
+        project.requestSeparation (1);
+        const auto jobId = jobs.nextId - 1;
+        const auto work = input.getChildFile ("engine").getChildFile (juce::String (jobId));
+        jobs.finish (jobId, work, results);
+        work.getChildFile ("missing.wav").deleteFile();
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return project.getJobs().empty(); }));
+    };
+
+    const auto playsTheProject = [&] (juce::int64 position)
+    {
+        // A jump far away makes the read-ahead thread read every source again.
+        mixer->setNextReadPosition (position);
+        EXPECT_TRUE (mixer->waitForReadAhead());
+        juce::AudioBuffer<float> block (2, 256);
+        controller->getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+
+        model::ProjectSources sources;
+        project.getPlaybackSources (sources);
+        EXPECT_TRUE (mixer->isLoadedFrom (sources));
+        return sources.readers.size();
+    };
+
+    finishType1 ({{"voice.wav", 0}, {"other.wav", 4}});
+    EXPECT_EQ (playsTheProject (5000), 3u);
+
+    // A cancel that lost the race with completion, then a relaunch: a second finished job of the type.
+    finishType1 ({{"voice.wav", 0}, {"other.wav", 4}});
+    EXPECT_EQ (playsTheProject (15000), 3u);
+    EXPECT_EQ (KovraValueTree::getIntArray (node, ids::availableSeparation), juce::Array<int> (1));
+    EXPECT_EQ (KovraValueTree::getString (node, ids::selectedSeparation), "1");
+
+    // New results that cannot be read take the earlier ones, which shared their folder, with them.
+    finishType1 ({{"voice.wav", 0}, {"missing.wav", 4}});
+    EXPECT_EQ (model_test::shownMessages(),
+               juce::StringArray ("Unable to create separation due to file error"));
+    EXPECT_FALSE (project.hasSeparations());
+    EXPECT_TRUE (KovraValueTree::getIntArray (node, ids::availableSeparation).isEmpty());
+    EXPECT_EQ (KovraValueTree::getString (node, ids::selectedSeparation), "-1");
+    EXPECT_EQ (playsTheProject (25000), 1u);
+
+    controller->releaseResources();
+}
+
 TEST_F (ModelControllerTest, ProjectsOrderTheirSeparationsFromTheSeparationEngine)
 {
     EXPECT_TRUE (root.getChildWithName (ids::engine).isValid());

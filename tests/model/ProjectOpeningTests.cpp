@@ -47,6 +47,9 @@ TEST (ProjectOpening, EveryCraftedFileOpensOrIsRefusedWithItsMessage)
         {"valid.kov4r", true, {}, {}, "1", {1}},
         {"four-stems-and-drums.kov4r", true, {}, {}, "3", {0, 3}},
         {"selection-not-loaded.kov4r", true, {}, {}, "1", {1}},
+        {"selection-missing.kov4r", true, {}, {}, "0", {0}},
+        {"selection-leading-zero.kov4r", true, {}, {}, "1", {1, 3}},
+        {"selection-leading-blank.kov4r", true, {}, {}, "0", {0, 1}},
         {"not-xml.kov4r", false, "Unable to open save file"},
         {"empty.kov4r", false, "Unable to open save file"},
         {"truncated-utf8.kov4r", false, "Unable to open save file"},
@@ -97,6 +100,12 @@ TEST (ProjectOpening, EveryCraftedFileOpensOrIsRefusedWithItsMessage)
             EXPECT_EQ (KovraValueTree::getIntArray (node, ids::availableSeparation), c.available);
             EXPECT_EQ (KovraValueTree::getInt (root, ids::crtProject), 0);
             EXPECT_EQ (controller.getRecentFiles().getFile (0), file);
+
+            // The selected separation's stems are what the transport plays.
+            model::ProjectSources sources;
+            controller.getProject (0)->getPlaybackSources (sources);
+            EXPECT_EQ (sources.readers.size(), controller.getProject (0)->getSelectedStemTypes().size() + 1);
+            EXPECT_TRUE (controller.getTransportPlayer().getMixer()->isLoadedFrom (sources));
         }
         else
         {
@@ -110,6 +119,89 @@ TEST (ProjectOpening, EveryCraftedFileOpensOrIsRefusedWithItsMessage)
         controller.clearRecentFiles();
     }
 
+    model::SeparationJobs::set (nullptr);
+}
+
+TEST (ProjectOpening, AFileNamedOnlyByTheExtensionTakesItsFoldersName)
+{
+    settings::SharedSettings settingsHolder;
+    settings::setUpStorage (*settingsHolder);
+    model_test::FakeSeparationJobs::install();
+    const auto folder =
+        model_test::makeProjectFolder (test_support::getTemporaryHome().getChildFile ("Named"));
+    const auto file = folder.getChildFile (".kov4r");
+    ASSERT_TRUE (corpusFolder().getChildFile ("valid.kov4r").copyFileTo (file));
+
+    {
+        model::ModelController controller;
+        controller.openProject (file.getFullPathName());
+
+        ASSERT_EQ (controller.getProjectIndices(), juce::Array<int> (0));
+        const auto node = controller.getRootHandle().tree.getChildWithName ("0_project");
+        EXPECT_EQ (KovraValueTree::getString (node, ids::projectName), "Named");
+        EXPECT_EQ (controller.getProject (0)->getName(), "Named");
+
+        controller.saveProject();
+    }
+
+    EXPECT_TRUE (folder.getChildFile ("Named.kov4r").existsAsFile());
+    EXPECT_FALSE (file.exists());
+    model::SeparationJobs::set (nullptr);
+}
+
+TEST (ProjectOpening, AFailureToPlayTheOpenedProjectIsShownAndTheShownProjectStays)
+{
+    settings::SharedSettings settingsHolder;
+    settings::setUpStorage (*settingsHolder);
+    model_test::FakeSeparationJobs::install();
+    const auto folder =
+        model_test::makeProjectFolder (test_support::getTemporaryHome().getChildFile ("unplayable"));
+    const auto valid = folder.getChildFile ("valid.kov4r");
+    ASSERT_TRUE (corpusFolder().getChildFile ("valid.kov4r").copyFileTo (valid));
+
+    // More stems than the de-bleed filter has channels for: the file opens, but cannot be played.
+    // 256 stems once wrapped to none in the filter's 8-bit count.
+    for (const auto stemCount : {255, 256})
+    {
+        SCOPED_TRACE (stemCount);
+        juce::String tracks;
+
+        for (int i = 0; i < stemCount; ++i)
+            tracks << R"(<track type="0" file_name="voice.wav" gain="1.0" solo="0" mute="0" strength="4.0" )"
+                   << R"(bypass="1"/>)";
+
+        const auto tooMany = folder.getChildFile ("too-many.kov4r");
+        tooMany.replaceWithText (R"(<kovra_stems algorithm="1" kovra_version="4.1">)"
+                                 R"(<source file_name="song.wav" activated="0"/><algorithm type="1">)" +
+                                 tracks + "</algorithm></kovra_stems>");
+
+        model::ModelController controller;
+        const auto root = controller.getRootHandle().tree;
+        controller.prepareToPlay (256, 44100.0);
+        controller.openProject (valid.getFullPathName());
+        ASSERT_EQ (controller.getCurrentProjectIndex(), 0);
+
+        controller.openProject (tooMany.getFullPathName());
+
+        EXPECT_EQ (model_test::shownMessages(), juce::StringArray ("Cannot initialize vesp filter"));
+        EXPECT_TRUE (error_handler::readErrorLog().contains ("Cannot initialize vesp filter"));
+        EXPECT_EQ (controller.getProjectIndices(), juce::Array<int> (0));
+        EXPECT_EQ (KovraValueTree::getIntArray (root, ids::projects), juce::Array<int> (0));
+        EXPECT_FALSE (root.getChildWithName ("1_project").isValid());
+        EXPECT_EQ (controller.getCurrentProjectIndex(), 0);
+        EXPECT_EQ (KovraValueTree::getInt (root, ids::crtProject), 0);
+        EXPECT_EQ (controller.getRecentFiles().getNumFiles(), 1);
+
+        model::ProjectSources sources;
+        controller.getProject (0)->getPlaybackSources (sources);
+        EXPECT_TRUE (controller.getTransportPlayer().getMixer()->isLoadedFrom (sources));
+
+        controller.releaseResources();
+        controller.clearRecentFiles();
+        UI::MessageDisplayer::deleteInstance();
+    }
+
+    UI::MessageDisplayer::deleteInstance();
     model::SeparationJobs::set (nullptr);
 }
 

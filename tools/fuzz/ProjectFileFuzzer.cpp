@@ -1,5 +1,6 @@
 // Opens arbitrary bytes as a project file, in a project folder that holds the
-// source and stems a well-formed file would name, so inputs reach every check.
+// source and stems a well-formed file would name, so inputs reach every check;
+// a project that opens goes on to its playback sources and the mixer.
 //
 // Build (clang): cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
 //                      -DKZ_BUILD_FUZZERS=ON -DKZ_SANITIZE=ON -DKZ_BUILD_TESTS=OFF
@@ -7,6 +8,7 @@
 // Run:           xvfb-run -a build-fuzz/tools/fuzz/project_file_fuzzer <working copy of
 // tools/fuzz/corpus/project_file>
 
+#include "audio/SourceMixer.h"
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/exceptions/Exceptions.h"
 #include "model/Project.h"
@@ -68,6 +70,33 @@ struct Fixture
     juce::File folder;
 };
 
+/** Loads the project's playback sources into a mixer as the transport does and renders a block. */
+void playFirstBlock (const model::Project& project)
+{
+    model::ProjectSources sources;
+    project.getPlaybackSources (sources);
+
+    model::SourceMixer mixer;
+
+    try
+    {
+        mixer.setSources (sources);
+    }
+    catch (const exception::StrengthProcessingError&)
+    {
+        // More channels than the de-bleed filter takes (hundreds of stems): refused, not played.
+        return;
+    }
+
+    constexpr int blockSize = 64;
+    mixer.prepareToPlay (blockSize, sources.sampleRate);
+    mixer.waitForReadAhead();
+
+    juce::AudioBuffer<float> block (2, blockSize);
+    mixer.getNextAudioBlock (juce::AudioSourceChannelInfo (block));
+    mixer.releaseResources();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
@@ -79,17 +108,26 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::ValueTree root ("root");
 
-    try
     {
         model::Project project;
-        project.load (KovraValueTree::withIndexPrefix (KovraValueTree (root), 0), file, 0);
 
-        // A project that opened must write itself back out.
-        model::ProjectFile::toText (*project.createXml());
-    }
-    catch (const exception::KovraException&)
-    {
-        // Refusing the file is the expected outcome for most inputs; anything else escapes.
+        try
+        {
+            project.load (KovraValueTree::withIndexPrefix (KovraValueTree (root), 0), file, 0);
+        }
+        catch (const exception::KovraException&)
+        {
+            // Refusing the file is the expected outcome for most inputs; anything else escapes.
+            project.close (false);
+        }
+
+        if (project.getNode().isValid())
+        {
+            // A project that opened must write itself back out and play: nothing may be
+            // thrown on the way from its file to the mixer's first block.
+            model::ProjectFile::toText (*project.createXml());
+            playFirstBlock (project);
+        }
     }
 
     if (root.getNumChildren() != 0 && root.getChild (0).getParent() != root)

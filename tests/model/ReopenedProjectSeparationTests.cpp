@@ -1,0 +1,56 @@
+#include "foundation/dialogs/MessageDisplayer.h"
+#include "foundation/tree/Identifiers.h"
+#include "model/ModelController.h"
+#include "model/ModelTestSupport.h"
+#include "service/auth/TokenStore.h"
+#include "service/engine/EngineTestSupport.h"
+#include "service/engine/SeparationEngine.h"
+
+namespace
+{
+
+class ReopenedProjectTest : public engine_test::ServiceFixture
+{
+protected:
+    void TearDown() override
+    {
+        engine::SeparationEngine::getInstance().stop();
+        UI::MessageDisplayer::deleteInstance();
+        ServiceFixture::TearDown();
+    }
+
+    auth_test::ScopedSettings settings;
+};
+
+TEST_F (ReopenedProjectTest, ASeparationOfAReopenedProjectUploadsTheOriginalTrack)
+{
+    auth::storeAccessToken (auth_test::makeTokenExpiringIn (3600));
+    const auto song = model_test::writeWav (getSessionFolder().getChildFile ("input/song.wav"), 5000);
+    const auto saved = getSessionFolder().getChildFile ("saved/Song");
+
+    model::ModelController controller;
+    const auto root = controller.getRootHandle().tree;
+    controller.openFiles ({song.getFullPathName()});
+    controller.saveCurrentProjectAs (saved);
+    KovraValueTree::setIntArray (root, ids::projectsToClose, {0});
+    ASSERT_TRUE (controller.getProjectIndices().isEmpty());
+
+    controller.openProject (saved.getChildFile ("Song.kov4r").getFullPathName());
+    ASSERT_EQ (controller.getProjectIndices(), juce::Array<int> (1));
+
+    // As the separation button asks for one.
+    KovraValueTree::setIntArray (controller.getProject (1)->getNode(), ids::separationToCreate, {1});
+
+    ASSERT_TRUE (test_support::pumpMessagesUntil (
+        [&] { return ! requestsTo ("PUT", "/upload/").isEmpty() || ! reports.empty(); }, 20000));
+
+    for (const auto& report : reports)
+        ADD_FAILURE() << report.text;
+
+    const auto uploads = requestsTo ("PUT", "/upload/");
+    ASSERT_EQ (uploads.size(), 1);
+    EXPECT_EQ (uploads[0]["body_sha256"].toString(), sha256Of (song));
+    EXPECT_EQ (sha256Of (saved.getChildFile ("Resources/song.wav")), sha256Of (song));
+}
+
+} // namespace
