@@ -94,6 +94,29 @@ bool LevelMeter::readClip (LevelMeterSource& from) const
     return clipped;
 }
 
+void LevelMeter::readSource (LevelMeterSource& from, Display& next, juce::uint32 now)
+{
+    const auto channels = from.getNumChannels();
+
+    if ((meterFlags & SingleChannel) != 0)
+    {
+        next.bars[0] = readBar (from, 0, channels - 1);
+    }
+    else
+    {
+        next.numBars = juce::jmax (1, channels);
+
+        for (int c = 0; c < channels; ++c)
+            next.bars[(size_t)c] = readBar (from, c, c);
+    }
+
+    if (readClip (from))
+    {
+        lastClip = now;
+        everClipped = true;
+    }
+}
+
 void LevelMeter::refresh()
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -103,37 +126,25 @@ void LevelMeter::refresh()
     lastRefresh = now;
 
     Display next;
-    const auto single = (meterFlags & SingleChannel) != 0;
+    next.numBars = 1;
 
     if (auto* from = source.get())
     {
-        const auto channels = from->getNumChannels();
-        next.numBars = single ? 1 : juce::jmax (1, channels);
+        readSource (*from, next, now);
 
-        if (single)
-            next.bars[0] = readBar (*from, 0, channels - 1);
-        else
-            for (int c = 0; c < channels; ++c)
-                next.bars[(size_t)c] = readBar (*from, c, c);
-
-        if (readClip (*from))
+        for (int i = 0; i < next.numBars; ++i)
         {
-            lastClip = now;
-            everClipped = true;
+            const auto& shown = display.bars[(size_t)i];
+            auto& bar = next.bars[(size_t)i];
+            bar.rmsDecibels = fall (shown.rmsDecibels, bar.rmsDecibels, elapsedSeconds);
+            bar.peakDecibels = fall (shown.peakDecibels, bar.peakDecibels, elapsedSeconds);
         }
     }
     else
     {
-        next.numBars = 1;
+        // Without a source there is nothing to fall from: the meter shows silence at once.
+        everClipped = false;
         stopTimer();
-    }
-
-    for (int i = 0; i < next.numBars; ++i)
-    {
-        const auto& shown = display.bars[(size_t)i];
-        auto& bar = next.bars[(size_t)i];
-        bar.rmsDecibels = fall (shown.rmsDecibels, bar.rmsDecibels, elapsedSeconds);
-        bar.peakDecibels = fall (shown.peakDecibels, bar.peakDecibels, elapsedSeconds);
     }
 
     next.clipped = everClipped && now - lastClip < clipHoldMs;

@@ -106,6 +106,7 @@ public:
 
 private:
     void timerCallback() override;
+    void readSource (LevelMeterSource& from, Display& next, juce::uint32 now);
     Bar readBar (LevelMeterSource& from, int firstChannel, int lastChannel) const;
     bool readClip (LevelMeterSource& from) const;
     static float fall (float shown, float measured, float elapsedSeconds) noexcept;

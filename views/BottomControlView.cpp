@@ -313,9 +313,15 @@ void BottomControlView::showCompletion (const juce::ValueTree& projectNode)
         return;
 
     juce::AttributedString text;
-    text.append (separations::getSeparationName (type) + " " + juce::translate ("Completed"),
-                 juce::Colour (lightText));
+    text.append (completionText (type), juce::Colour (lightText));
     completionBubble->showAt (getTabbedButtonBar().getTabButton (tab), text, bubbleShownMs, true, false);
+}
+
+juce::String BottomControlView::completionText (int separationType)
+{
+    // The table holds the English names; they are translated where they are shown.
+    return juce::translate (separations::getSeparationName (separationType)) + " " +
+           juce::translate ("Completed");
 }
 
 void BottomControlView::paint (juce::Graphics& g)

@@ -60,6 +60,9 @@ public:
     /** Shows the home page: "crt_project" := -1, the home tab current, no project tab active. */
     void showHomeTab();
 
+    /** The bubble's text for a finished separation: its type's name, a blank and "Completed", translated. */
+    static juce::String completionText (int separationType);
+
     /** Asks for an import through the shared command manager, as a direct invocation. */
     void requestImport();
 
