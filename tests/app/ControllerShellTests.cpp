@@ -167,6 +167,10 @@ TEST_F (ControllerShellTest, AnImportOpensAProjectTabWhoseCrossAsksTheModelsQues
     EXPECT_TRUE (bar->getPlayButton().isEnabled()) << "the project's track is loaded";
     EXPECT_TRUE (tabs->getProjectTabButton (1)->getModifiedLabel().isVisible()) << "a new project is unsaved";
 
+    // The bar's volume reaches the transport player through the node.
+    bar->getVolumeSlider().setValue (0.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (model.getController().getTransportPlayer().getVolume(), 0.5f);
+
     // A release on the cross asks to close; the unsaved project makes the model ask first.
     const auto closeThroughTheCross = [&]
     {
