@@ -37,6 +37,7 @@ constexpr int sideMargin = 5;
 constexpr int centreRowMinWidth = 550;
 constexpr int centreRowMaxWidth = 900;
 constexpr int rowHeight = 50;
+constexpr int edgeSpacerWidth = 15;
 constexpr int meterColumnWidth = 160;
 constexpr int meterWidth = 145;
 constexpr int meterHeight = 10;
@@ -87,9 +88,14 @@ juce::FlexItem flexibleSpacer()
     return juce::FlexItem().withFlex (0.1f).withMinWidth (15.0f).withMaxWidth (25.0f);
 }
 
-juce::FlexItem buttonItem (juce::Component& button)
+juce::FlexItem sized (const juce::FlexItem& item, int width, int height)
 {
-    return juce::FlexItem (button).withWidth ((float)buttonWidth).withHeight ((float)buttonHeight);
+    return item.withWidth ((float)width).withHeight ((float)height);
+}
+
+juce::FlexItem centred (const juce::FlexItem& item)
+{
+    return item.withAlignSelf (juce::FlexItem::AlignSelf::center);
 }
 } // namespace
 
@@ -132,7 +138,7 @@ void HeadControlView::createButtons()
     loopLitIcon = iconFrom (BinaryData::icon_loop_lit_svg, BinaryData::icon_loop_lit_svgSize);
     exportIcon = iconFrom (BinaryData::icon_export_svg, BinaryData::icon_export_svgSize);
 
-    setUpButton (importButton, {importIcon.get(), nullptr, 14, 14, 0, 0, right, "Import Audio File"});
+    setUpButton (importButton, {importIcon.get(), nullptr, 14, 14, 0, 0, right, importAudioFileText});
     setUpButton (openButton, {openIcon.get(), nullptr, 18, 14, 0, 0, left | right, "Open KOVRA Project"});
     setUpButton (saveButton, {saveIcon.get(), nullptr, 16, 16, 0, 0, left, "Save"});
     setUpButton (backButton, {backIcon.get(), nullptr, 14, 12, 0, 0, right, "Back (Return)"});
@@ -206,75 +212,68 @@ void HeadControlView::createLevelMeter()
 
 void HeadControlView::buildLayout()
 {
-    const auto noWrap = juce::FlexBox::Wrap::noWrap;
+    buildButtonGroups();
+    buildCentreRow();
+    buildMeterColumn();
 
-    fileGroup.flexWrap = noWrap;
+    mainRow.flexWrap = juce::FlexBox::Wrap::noWrap;
+    mainRow.justifyContent = juce::FlexBox::JustifyContent::spaceBetween;
+    mainRow.alignContent = juce::FlexBox::AlignContent::center;
+    mainRow.items.add (centred (sized (juce::FlexItem (logo), logoWidth, logoHeight)));
+    mainRow.items.add (juce::FlexItem (centreRow)
+                           .withHeight ((float)rowHeight)
+                           .withMinWidth ((float)centreRowMinWidth)
+                           .withMaxWidth ((float)centreRowMaxWidth)
+                           .withFlex (0.1f));
+    mainRow.items.add (sized (juce::FlexItem (meterColumn), meterColumnWidth, rowHeight));
+}
+
+void HeadControlView::buildButtonGroups()
+{
+    fileGroup.flexWrap = juce::FlexBox::Wrap::noWrap;
     fileGroup.justifyContent = juce::FlexBox::JustifyContent::spaceBetween;
     fileGroup.alignContent = juce::FlexBox::AlignContent::center;
-    for (auto* button : {&importButton, &openButton, &saveButton})
-        fileGroup.items.add (buttonItem (*button).withAlignSelf (juce::FlexItem::AlignSelf::center));
 
-    transportGroup.flexWrap = noWrap;
+    for (auto* button : {&importButton, &openButton, &saveButton})
+        fileGroup.items.add (centred (sized (juce::FlexItem (*button), buttonWidth, buttonHeight)));
+
+    transportGroup.flexWrap = juce::FlexBox::Wrap::noWrap;
     transportGroup.justifyContent = juce::FlexBox::JustifyContent::center;
     transportGroup.alignContent = juce::FlexBox::AlignContent::center;
-    for (auto* button : {&backButton, &playButton, &loopButton})
-        transportGroup.items.add (buttonItem (*button));
 
-    const auto centre = juce::FlexItem::AlignSelf::center;
-    centreRow.flexWrap = noWrap;
+    for (auto* button : {&backButton, &playButton, &loopButton})
+        transportGroup.items.add (sized (juce::FlexItem (*button), buttonWidth, buttonHeight));
+}
+
+void HeadControlView::buildCentreRow()
+{
+    centreRow.flexWrap = juce::FlexBox::Wrap::noWrap;
     centreRow.justifyContent = juce::FlexBox::JustifyContent::spaceBetween;
     centreRow.alignContent = juce::FlexBox::AlignContent::center;
-    centreRow.items.add (juce::FlexItem (15.0f, 0.0f));
-    centreRow.items.add (flexibleSpacer());
-    // Keeps the centre of the bar clear of the logo, which is wider than the meter column.
-    centreRow.items.add (
-        juce::FlexItem ((float)(meterColumnWidth - logoWidth + buttonWidth), (float)buttonHeight));
-    centreRow.items.add (juce::FlexItem (fileGroup)
-                             .withWidth ((float)(int)(3 * buttonWidth))
-                             .withHeight ((float)buttonHeight)
-                             .withAlignSelf (centre));
-    centreRow.items.add (flexibleSpacer());
-    centreRow.items.add (juce::FlexItem (timeLabel)
-                             .withWidth ((float)timeLabelWidth)
-                             .withHeight ((float)buttonHeight)
-                             .withAlignSelf (centre));
-    centreRow.items.add (flexibleSpacer());
-    centreRow.items.add (juce::FlexItem (transportGroup)
-                             .withWidth (3.0f * buttonWidth)
-                             .withHeight ((float)buttonHeight)
-                             .withAlignSelf (centre));
-    centreRow.items.add (flexibleSpacer());
-    centreRow.items.add (juce::FlexItem (exportButton)
-                             .withWidth ((float)buttonWidth)
-                             .withHeight ((float)buttonHeight)
-                             .withAlignSelf (centre));
-    centreRow.items.add (juce::FlexItem (15.0f, 0.0f));
 
-    meterColumn.flexWrap = noWrap;
+    auto& items = centreRow.items;
+    items.add (juce::FlexItem ((float)edgeSpacerWidth, 0.0f));
+    items.add (flexibleSpacer());
+    // Keeps the middle of the bar clear of the logo, which is wider than the meter column.
+    items.add (juce::FlexItem ((float)(meterColumnWidth - logoWidth + buttonWidth), (float)buttonHeight));
+    items.add (centred (sized (juce::FlexItem (fileGroup), 3 * buttonWidth, buttonHeight)));
+    items.add (flexibleSpacer());
+    items.add (centred (sized (juce::FlexItem (timeLabel), timeLabelWidth, buttonHeight)));
+    items.add (flexibleSpacer());
+    items.add (centred (sized (juce::FlexItem (transportGroup), 3 * buttonWidth, buttonHeight)));
+    items.add (flexibleSpacer());
+    items.add (centred (sized (juce::FlexItem (exportButton), buttonWidth, buttonHeight)));
+    items.add (juce::FlexItem ((float)edgeSpacerWidth, 0.0f));
+}
+
+void HeadControlView::buildMeterColumn()
+{
+    meterColumn.flexWrap = juce::FlexBox::Wrap::noWrap;
     meterColumn.flexDirection = juce::FlexBox::Direction::column;
     meterColumn.alignContent = juce::FlexBox::AlignContent::flexStart;
     meterColumn.justifyContent = juce::FlexBox::JustifyContent::flexStart;
-    meterColumn.items.add (
-        juce::FlexItem (volumeSlider).withWidth ((float)meterColumnWidth).withHeight ((float)buttonHeight));
-    meterColumn.items.add (juce::FlexItem (levelMeter)
-                               .withWidth ((float)meterWidth)
-                               .withHeight ((float)meterHeight)
-                               .withAlignSelf (centre));
-
-    mainRow.flexWrap = noWrap;
-    mainRow.justifyContent = juce::FlexBox::JustifyContent::spaceBetween;
-    mainRow.alignContent = juce::FlexBox::AlignContent::center;
-    mainRow.items.add (juce::FlexItem (logo)
-                           .withWidth ((float)logoWidth)
-                           .withHeight ((float)logoHeight)
-                           .withAlignSelf (centre));
-    mainRow.items.add (juce::FlexItem (centreRow)
-                           .withMinWidth ((float)centreRowMinWidth)
-                           .withMaxWidth ((float)centreRowMaxWidth)
-                           .withHeight ((float)rowHeight)
-                           .withFlex (0.1f));
-    mainRow.items.add (
-        juce::FlexItem (meterColumn).withWidth ((float)meterColumnWidth).withHeight ((float)rowHeight));
+    meterColumn.items.add (sized (juce::FlexItem (volumeSlider), meterColumnWidth, buttonHeight));
+    meterColumn.items.add (centred (sized (juce::FlexItem (levelMeter), meterWidth, meterHeight)));
 }
 
 void HeadControlView::attachTo (KovraValueTree handle)

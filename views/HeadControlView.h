@@ -73,6 +73,9 @@ private:
     void createVolumeSlider();
     void createLevelMeter();
     void buildLayout();
+    void buildButtonGroups();
+    void buildCentreRow();
+    void buildMeterColumn();
 
     void enableTransportButtons (bool loaded);
     void showPlayState (int state);

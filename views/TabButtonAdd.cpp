@@ -14,7 +14,7 @@ constexpr float plusShare = 0.3f;
 
 TabButtonAdd::TabButtonAdd (juce::TabbedButtonBar& bar) : juce::TabBarButton (tabName, bar)
 {
-    setTooltip (juce::translate ("Import Audio File"));
+    setTooltip (juce::translate (view_constants::importAudioFileText));
 }
 
 void TabButtonAdd::mouseUp (const juce::MouseEvent& e)

@@ -13,6 +13,9 @@ inline constexpr juce::uint32 lightText = 0xffededed;
 inline constexpr juce::uint32 frameColour = 0xff3c4050;
 inline constexpr juce::uint32 accentBlue = 0xff419bf9;
 
+// Texts more than one view shows (translated where they are shown)
+inline constexpr const char* importAudioFileText = "Import Audio File";
+
 // Every button item of the views' layouts
 inline constexpr int buttonWidth = 50;
 inline constexpr int buttonHeight = 30;
