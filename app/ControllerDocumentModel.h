@@ -31,6 +31,10 @@ public:
     model::ExportController* getExportController() override { return this; }
     double getCurrentSampleRate() const override { return controller.getCurrentSampleRate(); }
     int getCurrentBitsPerSample() const override { return controller.getCurrentBitsPerSample(); }
+    FFAU::LevelMeterSource* getLevelMeterSource() override
+    {
+        return controller.getTransportPlayer().getLevelMeterSource();
+    }
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "audio/LevelMeterSource.h"
 #include "export/ExportController.h"
 #include "foundation/tree/KovraValueTree.h"
 
@@ -44,6 +45,9 @@ public:
 
     /** The bits per sample of the shown project's original track. */
     virtual int getCurrentBitsPerSample() const = 0;
+
+    /** The output levels of the transport bar's meter; null when the model measures none. */
+    virtual FFAU::LevelMeterSource* getLevelMeterSource() { return nullptr; }
 };
 
 /** Makes the document model of a new main component. */

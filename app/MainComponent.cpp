@@ -127,7 +127,7 @@ MainComponent::MainComponent (const DocumentModelFactory& makeModel)
     // The engine hears every sign-in and sign-out.
     signIn->getAuth().addChangeListener (&engine::SeparationEngine::getInstance());
 
-    // The project views fill the column here, each with a copy of the model's root handle.
+    createViews();
 
     ready = true;
     resized();
@@ -182,6 +182,18 @@ void MainComponent::openAudioDevice()
     // A saved device that cannot be opened falls back to the default one; with
     // no sound card at all there is simply no current device.
     setAudioChannels (0, 2, state);
+}
+
+void MainComponent::createViews()
+{
+    transportBar = std::make_unique<UI::HeadControlView> (model->getRootHandle());
+    transportBar->setMeterSource (model->getLevelMeterSource());
+    projectTabs = std::make_unique<UI::BottomControlView> (model->getRootHandle());
+
+    addAndMakeVisible (*transportBar);
+    addAndMakeVisible (*projectTabs);
+    column.transportBar = transportBar.get();
+    column.projectTabs = projectTabs.get();
 }
 
 void MainComponent::attachTo (KovraValueTree handle)
@@ -389,10 +401,8 @@ void MainComponent::resized()
 
     for (const auto& place : places)
     {
-        if (place.component == nullptr)
-            continue;
-
-        auto item = juce::FlexItem (*place.component)
+        // A view that is not built yet still keeps its place, so the others sit where they belong.
+        auto item = (place.component != nullptr ? juce::FlexItem (*place.component) : juce::FlexItem())
                         .withFlex (place.grow, 1.0f, 0.0f)
                         .withWidth ((float)getWidth())
                         .withMinHeight (place.minHeight)

@@ -7,6 +7,8 @@
 #include "ui/AudioDeviceDialog.h"
 #include "ui/DialogWindowExport.h"
 #include "ui/Helper.h"
+#include "views/BottomControlView.h"
+#include "views/HeadControlView.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -65,6 +67,8 @@ public:
     juce::DialogWindow* getAudioDeviceWindow() const noexcept { return audioDeviceWindow.getComponent(); }
     UI::AudioDeviceDialog* getAudioDevicePanel() const noexcept { return audioDevicePanel.get(); }
     UI::DialogWindowExport* getExportDialog() const noexcept { return exportDialog.get(); }
+    UI::HeadControlView* getTransportBar() const noexcept { return transportBar.get(); }
+    UI::BottomControlView* getProjectTabs() const noexcept { return projectTabs.get(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -91,6 +95,7 @@ private:
     };
 
     void openAudioDevice();
+    void createViews();
     void storeAudioDeviceState();
     void setScrollingMode (int mode);
 
@@ -100,6 +105,8 @@ private:
 
     std::unique_ptr<DocumentModel> model;
     juce::ValueTree rootTree;
+    std::unique_ptr<UI::HeadControlView> transportBar;
+    std::unique_ptr<UI::BottomControlView> projectTabs;
     ViewColumn column;
     bool ready = false;
     std::unique_ptr<UI::DialogWindowExport> exportDialog;

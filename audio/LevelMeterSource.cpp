@@ -7,8 +7,12 @@ namespace FFAU
 
 void LevelMeterSource::measureBlock (const juce::AudioBuffer<float>& buffer)
 {
+    measureBlockAt (buffer, juce::Time::getMillisecondCounter());
+}
+
+void LevelMeterSource::measureBlockAt (const juce::AudioBuffer<float>& buffer, juce::uint32 now)
+{
     const auto count = juce::jmin (buffer.getNumChannels(), maxChannels);
-    const auto now = juce::Time::getMillisecondCounter();
 
     for (int c = 0; c < count; ++c)
         measureChannel (channels[(size_t)c], buffer.getReadPointer (c), buffer.getNumSamples(), now);

@@ -34,6 +34,9 @@ public:
     /** Measures every channel of the buffer (whole length). Audio thread. */
     void measureBlock (const juce::AudioBuffer<float>& buffer);
 
+    /** As measureBlock, at the given millisecond counter value, which times the peak hold. */
+    void measureBlockAt (const juce::AudioBuffer<float>& buffer, juce::uint32 nowMs);
+
     /** Number of channels of the last measured block (at most maxChannels). */
     int getNumChannels() const noexcept { return numChannels.load(); }
 

@@ -6,6 +6,7 @@
 #include "foundation/tree/Identifiers.h"
 #include "model/ModelTestSupport.h"
 #include "service/engine/SeparationEngine.h"
+#include "support/ComponentProbe.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -147,4 +148,50 @@ TEST_F (ControllerShellTest, SavedProjectOpensThroughTheShellAndExportWaitsForAS
     window->openProject (writeWav ("not-a-project.wav"));
     EXPECT_EQ (KovraValueTree::getIntArray (root, ids::projects), juce::Array<int> (0));
     EXPECT_EQ (model_test::shownMessages().size(), 1);
+}
+
+TEST_F (ControllerShellTest, AnImportOpensAProjectTabWhoseCrossAsksTheModelsQuestion)
+{
+    auto window = std::make_unique<MainWindow> ("KOVRA4STEMS");
+    auto* component = window->getMainComponent();
+    ASSERT_NE (component, nullptr);
+    auto& model = controllerModelOf (*component);
+    auto* tabs = component->getProjectTabs();
+    auto* bar = component->getTransportBar();
+    EXPECT_FALSE (bar->getPlayButton().isEnabled());
+
+    importThroughTheRoot (model, writeWav ("song.wav"));
+
+    ASSERT_EQ (tabs->getTabNames(), juce::StringArray ({"home", "song", "+"}));
+    EXPECT_EQ (tabs->getCurrentTabIndex(), 1);
+    EXPECT_TRUE (bar->getPlayButton().isEnabled()) << "the project's track is loaded";
+    EXPECT_TRUE (tabs->getProjectTabButton (1)->getModifiedLabel().isVisible()) << "a new project is unsaved";
+
+    // The bar's volume reaches the transport player through the node.
+    bar->getVolumeSlider().setValue (0.5, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (model.getController().getTransportPlayer().getVolume(), 0.5f);
+
+    // A release on the cross asks to close; the unsaved project makes the model ask first.
+    const auto closeThroughTheCross = [&]
+    {
+        auto& cross = tabs->getProjectTabButton (1)->getCloseButton();
+        const auto event = test_support::mouseEventAt (cross, {10, 15});
+        cross.mouseDown (event);
+        cross.mouseUp (event);
+        return test_support::pumpMessagesUntil ([] { return dialogUnder (0) != nullptr; });
+    };
+
+    ASSERT_TRUE (closeThroughTheCross());
+    EXPECT_EQ (dialogUnder (0)->getView()->getMessageLabel().getText(),
+               "The project has not been saved, it will be lost. Are you sure you want to close it?");
+    answer (0, false); // Cancel
+    EXPECT_EQ (tabs->getTabNames(), juce::StringArray ({"home", "song", "+"}));
+    EXPECT_TRUE (KovraValueTree::getIntArray (model.getRootHandle().tree, ids::projectsToClose).isEmpty());
+
+    ASSERT_TRUE (closeThroughTheCross());
+    answer (0, true); // OK
+    EXPECT_EQ (tabs->getTabNames(), juce::StringArray ({"home", "+"}));
+    EXPECT_EQ (tabs->getCurrentTabIndex(), 0);
+    EXPECT_EQ (KovraValueTree::getInt (model.getRootHandle().tree, ids::crtProject), -1);
+    EXPECT_FALSE (bar->getPlayButton().isEnabled());
 }

@@ -2,6 +2,7 @@
 
 #include "app/DocumentModel.h"
 #include "foundation/tree/Identifiers.h"
+#include "support/ModelTreeFixture.h"
 
 namespace test_support
 {
@@ -22,16 +23,15 @@ class FakeDocumentModel final : public DocumentModel
 {
 public:
     explicit FakeDocumentModel (std::shared_ptr<FakeDocumentState> sharedState)
-        : state (std::move (sharedState)), rootTree (ids::root)
+        : state (std::move (sharedState))
     {
         ++state->modelsMade;
-        rootTree.setProperty (ids::crtProject, -1, nullptr);
 
         for (int i = state->recent.size(); --i >= 0;)
             recentFiles.addFile (state->recent[i]);
     }
 
-    KovraValueTree getRootHandle() const override { return KovraValueTree (rootTree); }
+    KovraValueTree getRootHandle() const override { return tree.rootHandle(); }
     void openProject (const juce::File& file) override { state->opened.add (file); }
     bool hasUnsavedProjects() const override { return state->unsaved; }
     bool currentProjectHasSeparation() const override { return state->separation; }
@@ -39,6 +39,7 @@ public:
     model::ExportController* getExportController() override { return nullptr; }
     double getCurrentSampleRate() const override { return 44100.0; }
     int getCurrentBitsPerSample() const override { return 24; }
+    FFAU::LevelMeterSource* getLevelMeterSource() override { return &levels; }
 
     void prepareToPlay (int, double) override {}
     void releaseResources() override {}
@@ -55,8 +56,9 @@ public:
 
 private:
     std::shared_ptr<FakeDocumentState> state;
-    juce::ValueTree rootTree;
+    ModelTreeFixture tree;
     juce::RecentlyOpenedFilesList recentFiles;
+    FFAU::LevelMeterSource levels;
 };
 
 } // namespace test_support

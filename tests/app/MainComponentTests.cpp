@@ -133,3 +133,29 @@ TEST_F (MainComponentTest, RecentFileIndexOutsideTheListOpensNothing)
     component.openRecentFile (0);
     EXPECT_EQ (state->opened, juce::Array<juce::File> ({file}));
 }
+
+TEST_F (MainComponentTest, TransportBarTopsTheColumnAndTheProjectTabsEndIt)
+{
+    for (const auto height : {706, 600})
+    {
+        MainComponent component (test_support::FakeDocumentModel::factory (state));
+        component.setSize (1100, height);
+        auto* bar = component.getTransportBar();
+        auto* tabs = component.getProjectTabs();
+        ASSERT_NE (bar, nullptr);
+        ASSERT_NE (tabs, nullptr);
+
+        EXPECT_EQ (bar->getParentComponent(), &component);
+        EXPECT_TRUE (bar->isVisible() && tabs->isVisible());
+        EXPECT_EQ (bar->getBounds().withHeight (0), juce::Rectangle<int> (0, 0, 1100, 0));
+        EXPECT_GE (bar->getHeight(), 30) << height;
+        EXPECT_LE (bar->getHeight(), 60) << height;
+        EXPECT_EQ (tabs->getBounds(), juce::Rectangle<int> (0, height - 30, 1100, 30));
+
+        // The places of the central frame, the separation panel (at least 60) and the three lines stay free.
+        EXPECT_GE (tabs->getY() - bar->getBottom(), 2 + 2 + 60 + 2) << height;
+
+        // The meter shows the model's output levels.
+        EXPECT_EQ (bar->getLevelMeter().getMeterSource(), component.getDocumentModel().getLevelMeterSource());
+    }
+}

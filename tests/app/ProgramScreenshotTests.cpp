@@ -1,0 +1,185 @@
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+const juce::Colour windowBackground (0xff22252d);
+const juce::Colour panel (0xff333748);
+const juce::Colour logoBlue (0xff419bf9);
+const juce::Colour lightText (0xffededed);
+
+void writeTone (const juce::File& file)
+{
+    file.getParentDirectory().createDirectory();
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (file.createOutputStream().release(), 44100.0, 2, 16, {}, 0));
+    juce::AudioBuffer<float> tone (2, 44100);
+
+    for (int i = 0; i < tone.getNumSamples(); ++i)
+        for (int channel = 0; channel < 2; ++channel)
+            tone.setSample (channel, i, 0.3f * std::sin ((float)i * 0.03f));
+
+    writer->writeFromAudioSampleBuffer (tone, 0, tone.getNumSamples());
+}
+
+/** A saved project with its source and an "Acapella" separation, as a user's folder holds it. */
+juce::File writeFixtureProject (const juce::File& folder)
+{
+    for (const auto* name : {"song.wav", "1/voice.wav", "1/other.wav"})
+        writeTone (folder.getChildFile ("Resources").getChildFile (name));
+
+    const auto project = folder.getChildFile ("Demo Song.kov4r");
+    project.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<kovra_stems file_version="1" algorithm="1" kovra_version="4.1">
+  <source file_name="song.wav" activated="0"/>
+  <algorithm type="1">
+    <track type="0" file_name="voice.wav" gain="1.0" solo="0" mute="0" strength="4.0" bypass="1"/>
+    <track type="4" file_name="other.wav" gain="1.0" solo="0" mute="0" strength="4.0" bypass="1"/>
+  </algorithm>
+</kovra_stems>
+)");
+    return project;
+}
+
+bool isColour (const juce::Image& image, int x, int y, juce::Colour colour, int tolerance = 0)
+{
+    const auto pixel = image.getPixelAt (x, y);
+    return std::abs (pixel.getRed() - colour.getRed()) <= tolerance &&
+           std::abs (pixel.getGreen() - colour.getGreen()) <= tolerance &&
+           std::abs (pixel.getBlue() - colour.getBlue()) <= tolerance;
+}
+
+int count (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, int tolerance = 0)
+{
+    auto found = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            found += isColour (image, x, y, colour, tolerance) ? 1 : 0;
+
+    return found;
+}
+
+/** The longest run of the colour in one row of the area. */
+int longestRun (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    auto longest = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+    {
+        auto run = 0;
+
+        for (int x = area.getX(); x < area.getRight(); ++x)
+        {
+            run = isColour (image, x, y, colour) ? run + 1 : 0;
+            longest = juce::jmax (longest, run);
+        }
+    }
+
+    return longest;
+}
+
+/** What a user sees of the two views on a screenshot of the whole display. */
+struct Findings
+{
+    bool window = false;
+    bool transportBar = false;
+    bool projectTab = false;
+};
+
+Findings look (const juce::Image& shot)
+{
+    Findings found;
+
+    // The window is the only thing on the black display; its content is the dark background.
+    juce::Rectangle<int> window;
+
+    for (int y = 0; y < shot.getHeight(); y += 2)
+        for (int x = 0; x < shot.getWidth(); x += 2)
+            if (isColour (shot, x, y, windowBackground))
+                window =
+                    window.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : window.getUnion ({x, y, 1, 1});
+
+    if (window.getWidth() < 900 || window.getHeight() < 500)
+        return found;
+
+    found.window = true;
+
+    // Below the menu bar: the first rows whose left edge shows the background.
+    auto contentTop = window.getY();
+
+    while (contentTop < window.getBottom() &&
+           ! isColour (shot, window.getX() + 2, contentTop, windowBackground))
+        ++contentTop;
+
+    const juce::Rectangle<int> bar (window.getX(), contentTop, window.getWidth(), 60);
+    const auto logo = bar.withWidth (215);
+    found.transportBar = count (shot, logo, logoBlue, 30) > 40 && count (shot, logo, lightText, 30) > 80 &&
+                         count (shot, bar, panel) > 4000 &&
+                         count (shot, bar.withTrimmedLeft (215), lightText, 30) > 100;
+
+    const auto tabs = window.withTop (window.getBottom() - 30);
+    found.projectTab = longestRun (shot, tabs, panel) >= 140 && count (shot, tabs, lightText, 40) > 30;
+    return found;
+}
+} // namespace
+
+TEST (ProgramScreenshot, StartedWithAProjectTheWindowShowsTheTransportBarAndTheProjectTab)
+{
+    const auto folder = test_support::getTemporaryHome().getChildFile ("screenshot");
+    const auto project = writeFixtureProject (folder.getChildFile ("Demo Song"));
+    const auto shots = folder.getChildFile ("shots");
+    shots.createDirectory();
+
+    // A display of its own, so the windows of tests running beside this one cannot cover it.
+    const juce::String script = R"(
+        "$1" "$2" > "$3/program.log" 2>&1 &
+        program=$!
+        for i in $(seq 1 60); do
+            sleep 0.5
+            [ -e "$3/stop" ] && break
+            import -window root "$3/part.png" && mv "$3/part.png" "$3/shot-$i.png"
+        done
+        kill -TERM "$program"
+        for i in $(seq 1 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$program" 2>/dev/null
+        wait "$program"
+        exit 0
+    )";
+    juce::ChildProcess display;
+    ASSERT_TRUE (display.start (juce::StringArray{"xvfb-run", "-a", "-s", "-screen 0 1366x768x24", "bash",
+                                                  "-c", script, "screenshot", KZ_APP_BINARY,
+                                                  project.getFullPathName(), shots.getFullPathName()},
+                                0));
+
+    Findings seen;
+    juce::File lastShot;
+
+    for (int i = 1; i <= 60 && ! (seen.transportBar && seen.projectTab); ++i)
+    {
+        const auto shot = shots.getChildFile ("shot-" + juce::String (i) + ".png");
+
+        if (! test_support::pumpMessagesUntil ([&] { return shot.existsAsFile() || ! display.isRunning(); },
+                                               20000) ||
+            ! shot.existsAsFile())
+            break;
+
+        lastShot = shot;
+        seen = look (juce::ImageFileFormat::loadFrom (shot));
+    }
+
+    shots.getChildFile ("stop").create();
+    EXPECT_TRUE (display.waitForProcessToFinish (30000));
+
+    EXPECT_TRUE (seen.window) << lastShot.getFullPathName();
+    EXPECT_TRUE (seen.transportBar) << lastShot.getFullPathName();
+    EXPECT_TRUE (seen.projectTab) << lastShot.getFullPathName();
+
+    // Kept beside the test build for a person to look at.
+    if (lastShot.existsAsFile())
+        lastShot.copyFileTo (juce::File (KZ_TEST_BINARY_DIR).getChildFile ("program-screenshot.png"));
+}
