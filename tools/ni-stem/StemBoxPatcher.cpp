@@ -112,6 +112,7 @@ void appendHeader (Bytes& out, const char* type, uint64_t payloadSize)
 Bytes makeBox (const char* type, const Bytes& payload)
 {
     Bytes box;
+    box.reserve (8 + payload.size());
     appendHeader (box, type, payload.size());
     box.insert (box.end(), payload.begin(), payload.end());
     return box;
