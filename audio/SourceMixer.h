@@ -9,7 +9,7 @@
 #include "audio/OriginalSource.h"
 #include "audio/SourceReadAhead.h"
 #include "audio/StemSource.h"
-#include "model/ProjectSources.h"
+#include "foundation/sources/ProjectSources.h"
 
 namespace strength
 {

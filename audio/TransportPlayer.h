@@ -7,8 +7,8 @@
 #include "audio/LevelMeterSource.h"
 #include "audio/SourceMixer.h"
 #include "foundation/commands/CommandManagerTarget.h"
+#include "foundation/sources/ProjectSources.h"
 #include "foundation/tree/KovraValueTree.h"
-#include "model/ProjectSources.h"
 
 namespace model
 {

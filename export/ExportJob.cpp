@@ -111,6 +111,8 @@ void ExportJob::setNiStemTool (const juce::File& toolFile)
 
 void ExportJob::startExport (ExportRequest request)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     std::unique_ptr<ExportThread> previous;
 
     {
@@ -140,12 +142,16 @@ void ExportJob::startExport (ExportRequest request)
 
 bool ExportJob::isExporting() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const juce::ScopedLock sl (exportLock);
     return exportThread != nullptr && exportThread->isThreadRunning();
 }
 
 double ExportJob::getExportProgress()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const juce::ScopedLock sl (exportLock);
 
     if (exporter != nullptr)
@@ -156,6 +162,8 @@ double ExportJob::getExportProgress()
 
 void ExportJob::cancelExport()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const juce::ScopedLock sl (exportLock);
     exportCancelled = true;
 

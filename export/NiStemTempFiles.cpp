@@ -1,12 +1,13 @@
 #include "export/NiStemTempFiles.h"
 
+#include "export/ExportFormats.h"
+
 namespace model
 {
 
 namespace
 {
 const char* const tempSuffix = ".temp";
-const char* const wavExtension = ".wav";
 const char* const silentBaseName = "empty";
 } // namespace
 
@@ -25,7 +26,7 @@ juce::File NiStemTempFiles::reserve (const juce::File& folder, const juce::Strin
     for (int number = 1;; ++number)
     {
         const auto name = number == 1 ? baseName : baseName + "_" + juce::String (number);
-        const auto candidate = folder.getChildFile (name + tempSuffix + wavExtension);
+        const auto candidate = folder.getChildFile (name + tempSuffix + exportFormatExtensions[wavFormat]);
 
         if (! candidate.exists())
         {

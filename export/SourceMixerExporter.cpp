@@ -23,11 +23,55 @@ constexpr double niStemMixShare = 0.02;
 constexpr double stemsShare = 0.07;
 constexpr double niStemAssemblyShare = 0.01;
 
+ExportFileWriter::Settings fileSettings (int format, double sampleRate, int bitDepth,
+                                         const juce::StringPairArray& metadata, int qualityIndex)
+{
+    ExportFileWriter::Settings settings;
+    // For NI Stem every part is a WAV file first; the tool assembles them.
+    settings.format = format == niStemFormat ? static_cast<int> (wavFormat) : format;
+    settings.sampleRate = sampleRate;
+    settings.bitDepth = bitDepth;
+    settings.metadata = metadata;
+    settings.qualityIndex = qualityIndex;
+    return settings;
+}
+} // namespace
+
+/** One run's request as exportFiles() got it; the stem lists are the caller's own. */
+struct SourceMixerExporter::Request
+{
+    int format = 0;
+    ExportMixTarget& mix;
+    std::vector<bool>& stemSelected;
+    std::vector<bool>& stemActive;
+    std::vector<juce::File>& stemFiles;
+    float masterGain = 1.0f;
+
+    /** Where the mix is written: the mix file, or for NI Stem its WAV part. */
+    juce::File mixPath;
+
+    /** What every file is written with, but for what the source decides. */
+    ExportFileWriter::Settings settings{};
+
+    bool isNiStem() const noexcept { return format == niStemFormat; }
+};
+
+/** What a run renders: the original's rate and channels, and the range in its samples. */
+struct SourceMixerExporter::Source
+{
+    double sampleRate = 0.0;
+    int numChannels = 0;
+    juce::int64 start = 0;
+    int length = 0;
+};
+
 /** The NI Stem parts written for one export: removed when the export stops before the tool runs,
     kept when the tool fails (they show what it was given), removed after it succeeded. */
-class NiStemParts
+class SourceMixerExporter::NiStemParts
 {
 public:
+    NiStemParts() = default;
+
     ~NiStemParts()
     {
         if (! keep)
@@ -51,10 +95,11 @@ private:
     }
 
     juce::Array<juce::File> parts;
-};
-} // namespace
 
-/** What one run renders and where it goes. */
+    JUCE_DECLARE_NON_COPYABLE (NiStemParts)
+};
+
+/** The blocks of one run and the files they go to. */
 struct SourceMixerExporter::Render
 {
     int numChannels = 0;
@@ -73,21 +118,74 @@ struct SourceMixerExporter::Render
 
     // Last, so that it stops before the files it writes to go.
     std::unique_ptr<ExportWriteQueue> queue;
+
+    /** Starts writing to every open file: the mix, the stems in order, then the silent part. */
+    void startQueue()
+    {
+        std::vector<ExportFileWriter*> queuedFiles;
+
+        const auto queueFile = [&] (ExportFileWriter* writer, const juce::AudioBuffer<float>& source)
+        {
+            if (writer == nullptr)
+                return;
+
+            queuedFiles.push_back (writer);
+            queuedSources.push_back (&source);
+        };
+
+        queueFile (mixWriter.get(), mixBlock);
+
+        for (size_t k = 0; k < stemWriters.size(); ++k)
+            queueFile (stemWriters[k].get(), stemBlocks[k]);
+
+        queueFile (silentWriter.get(), silence);
+        queue = std::make_unique<ExportWriteQueue> (queuedFiles, numChannels, blockSize);
+    }
+
+    /** Hands the block just rendered to the writing thread. */
+    void queueBlock (int numSamples)
+    {
+        auto& slot = queue->acquire();
+
+        for (size_t i = 0; i < slot.size(); ++i)
+            for (int c = 0; c < numChannels; ++c)
+                slot[i].copyFrom (c, 0, *queuedSources[i], c, 0, numSamples);
+
+        queue->push (numSamples);
+    }
+
+    /** Puts every finished file in place. */
+    void commit()
+    {
+        for (auto* writer : {mixWriter.get(), silentWriter.get()})
+            if (writer != nullptr)
+                writer->commit();
+
+        for (auto& writer : stemWriters)
+            if (writer != nullptr)
+                writer->commit();
+    }
 };
 
 SourceMixerExporter::SourceMixerExporter()
     : SourceMixer (Reading::direct), niStemTool (NiStemTool::getDefaultToolFile())
 {
+    // The export job makes it on its own thread, holding the message-manager lock.
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
 }
 
 SourceMixerExporter::~SourceMixerExporter()
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     // The sources read through ownReaders, which go before the mixer's members do.
     clearSources();
 }
 
 void SourceMixerExporter::load (const ProjectSources& sources)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     auto own = sources;
     ownReaders.clear();
 
@@ -152,144 +250,176 @@ SourceMixerExporter::exportFiles (int format, ExportMixTarget& mix, std::vector<
                                   double sampleRate, int bitDepth, const juce::StringPairArray& metadata,
                                   int qualityIndex, double rangeBegin, double rangeEnd, float masterGain)
 {
-    const auto numStems = stemSources.size();
+    Request request{format, mix, stemSelected, stemActive, stemFiles, masterGain, mix.file};
+    request.settings = fileSettings (format, sampleRate, bitDepth, metadata, qualityIndex);
 
-    // The lists come from the dialog's rows; a separation that changed since must not be exported by them.
-    if (stemSelected.size() != numStems || stemActive.size() != numStems || stemFiles.size() != numStems)
-        throw exception::ExportFileError ("the stem lists do not match the stems of the separation");
-
-    const bool isNiStem = format == niStemFormat;
-    const bool anyStem = std::find (stemSelected.begin(), stemSelected.end(), true) != stemSelected.end();
-
-    if (! mix.selected && (isNiStem || ! anyStem))
+    if (! checkRequest (request))
         return Outcome::nothingToWrite;
 
     // A cancel that came before the run is kept: the exporter serves one export only.
     setProgress (0.0);
 
-    const bool hasOriginal = isLoaded() && originalSource != nullptr;
-    const auto sourceRate = hasOriginal ? originalSource->getSampleRate() : 0.0;
-    const auto sourceChannels = hasOriginal ? originalSource->getNumChannels() : 0;
-    const auto totalLength = hasOriginal ? originalSource->getTotalLength() : (juce::int64)-1;
-
-    if (sourceChannels != 1 && sourceChannels != 2)
-        throw exception::KovraException ("only support mono/stereo");
-
-    juce::int64 start = 0;
-    auto length = static_cast<int> (totalLength);
-
-    if (rangeEnd > rangeBegin)
-    {
-        start = static_cast<juce::int64> (rangeBegin * sourceRate);
-        length = static_cast<int> ((rangeEnd - rangeBegin) * sourceRate);
-    }
-
-    length = juce::jmax (0, length);
-
-    setNextReadPosition (start);
+    const auto source = findSource (rangeBegin, rangeEnd);
+    setNextReadPosition (source.start);
 
     if (isCancelled())
         return Outcome::cancelled;
 
-    prepareToPlay (blockSize, sourceRate);
+    prepareToPlay (blockSize, source.sampleRate);
 
-    // For NI Stem every part is a WAV file first; the tool assembles them.
-    const auto writingFormat = isNiStem ? static_cast<int> (wavFormat) : format;
     NiStemParts parts;
-    auto mixPath = mix.file;
-
-    if (isNiStem)
-    {
-        mixPath = parts.reserveFor (mix.file);
-
-        for (size_t j = 0; j < numStems; ++j)
-        {
-            stemSelected[j] = true;
-            stemActive[j] = true;
-            stemFiles[j] = parts.reserveFor (stemFiles[j]);
-        }
-    }
-
-    ExportFileWriter::Settings settings;
-    settings.format = writingFormat;
-    settings.sourceRate = sourceRate;
-    settings.inputLength = length;
-    settings.sampleRate = sampleRate;
-    settings.numChannels = sourceChannels;
-    settings.bitDepth = bitDepth;
-    settings.metadata = metadata;
-    settings.qualityIndex = qualityIndex;
-
     Render render;
-    render.numChannels = sourceChannels;
-    render.strengths = std::make_shared<std::vector<double>>();
+    openWriters (render, request, source, parts);
 
-    for (size_t k = 0; k < numStems; ++k)
+    if (! renderRange (render, source.length))
+        return Outcome::cancelled;
+
+    finishFiles (render, request.isNiStem());
+
+    // The last point of return: from here on the files are put in place.
+    if (isCancelled())
+        return Outcome::cancelled;
+
+    render.commit();
+
+    if (request.isNiStem() && ! assembleNiStem (request, parts))
+        return Outcome::cancelled;
+
+    setProgress (1.0);
+    return Outcome::written;
+}
+
+bool SourceMixerExporter::checkRequest (const Request& request) const
+{
+    const auto numStems = stemSources.size();
+
+    // The lists come from the dialog's rows; a separation that changed since must not be exported by them.
+    if (request.stemSelected.size() != numStems || request.stemActive.size() != numStems ||
+        request.stemFiles.size() != numStems)
+        throw exception::ExportFileError ("the stem lists do not match the stems of the separation");
+
+    const auto& selected = request.stemSelected;
+    const bool anyStem = std::find (selected.begin(), selected.end(), true) != selected.end();
+
+    // An NI Stem file is built around its mix: without the mix there is nothing to build.
+    return request.mix.selected || (anyStem && ! request.isNiStem());
+}
+
+SourceMixerExporter::Source SourceMixerExporter::findSource (double rangeBegin, double rangeEnd) const
+{
+    const bool hasOriginal = isLoaded() && originalSource != nullptr;
+    const auto sourceLength = hasOriginal ? originalSource->getTotalLength() : (juce::int64)-1;
+
+    Source source;
+    source.sampleRate = hasOriginal ? originalSource->getSampleRate() : 0.0;
+    source.numChannels = hasOriginal ? originalSource->getNumChannels() : 0;
+
+    if (source.numChannels != 1 && source.numChannels != 2)
+        throw exception::KovraException ("only support mono/stereo");
+
+    source.length = static_cast<int> (sourceLength);
+
+    if (rangeEnd > rangeBegin)
     {
-        render.strengths->push_back (stemSources[k]->getStrengthFactor());
-        render.gains.push_back (stemSources[k]->getCurrentGain() * masterGain);
-        render.inMix.push_back (stemActive[k]);
-        render.stemBlocks.emplace_back (sourceChannels, blockSize);
+        source.start = static_cast<juce::int64> (rangeBegin * source.sampleRate);
+        source.length = static_cast<int> ((rangeEnd - rangeBegin) * source.sampleRate);
     }
 
-    render.mixBlock.setSize (sourceChannels, blockSize);
-    render.silence.setSize (sourceChannels, blockSize);
-    render.silence.clear();
+    source.length = juce::jmax (0, source.length);
+    return source;
+}
 
-    if (mix.selected)
-        render.mixWriter = std::make_unique<ExportFileWriter> (mixPath, settings);
+void SourceMixerExporter::openWriters (Render& render, Request& request, const Source& source,
+                                       NiStemParts& parts) const
+{
+    if (request.isNiStem())
+        nameNiStemParts (request, parts);
 
-    for (size_t k = 0; k < numStems; ++k)
+    auto settings = request.settings;
+    settings.sourceRate = source.sampleRate;
+    settings.inputLength = source.length;
+    settings.numChannels = source.numChannels;
+
+    setUpBlocks (render, request, source.numChannels);
+
+    if (request.mix.selected)
+        render.mixWriter = std::make_unique<ExportFileWriter> (request.mixPath, settings);
+
+    for (size_t k = 0; k < stemSources.size(); ++k)
         render.stemWriters.push_back (
-            stemSelected[k] ? std::make_unique<ExportFileWriter> (stemFiles[k], settings) : nullptr);
+            request.stemSelected[k] ? std::make_unique<ExportFileWriter> (request.stemFiles[k], settings)
+                                    : nullptr);
 
-    if (isNiStem && numStems < NiStemTool::numStems)
+    // The tool takes four stems: the missing ones are silence.
+    if (request.isNiStem() && stemSources.size() < (size_t)NiStemTool::numStems)
     {
-        const auto silentFile = parts.reserveSilentIn (mixPath.getParentDirectory());
+        const auto silentFile = parts.reserveSilentIn (request.mixPath.getParentDirectory());
         render.silentWriter = std::make_unique<ExportFileWriter> (silentFile, settings);
 
-        while (stemFiles.size() < (size_t)NiStemTool::numStems)
-            stemFiles.push_back (silentFile);
+        while (request.stemFiles.size() < (size_t)NiStemTool::numStems)
+            request.stemFiles.push_back (silentFile);
     }
 
-    std::vector<ExportFileWriter*> queuedFiles;
+    render.startQueue();
+}
 
-    const auto queueFile = [&] (ExportFileWriter* writer, const juce::AudioBuffer<float>& source)
+void SourceMixerExporter::nameNiStemParts (Request& request, NiStemParts& parts)
+{
+    request.mixPath = parts.reserveFor (request.mix.file);
+
+    for (size_t j = 0; j < request.stemFiles.size(); ++j)
     {
-        if (writer == nullptr)
-            return;
+        request.stemSelected[j] = true;
+        request.stemActive[j] = true;
+        request.stemFiles[j] = parts.reserveFor (request.stemFiles[j]);
+    }
+}
 
-        queuedFiles.push_back (writer);
-        render.queuedSources.push_back (&source);
-    };
+void SourceMixerExporter::setUpBlocks (Render& render, const Request& request, int channels) const
+{
+    render.numChannels = channels;
+    render.strengths = std::make_shared<std::vector<double>>();
 
-    queueFile (render.mixWriter.get(), render.mixBlock);
+    for (size_t k = 0; k < stemSources.size(); ++k)
+    {
+        render.strengths->push_back (stemSources[k]->getStrengthFactor());
+        render.gains.push_back (stemSources[k]->getCurrentGain() * request.masterGain);
+        render.inMix.push_back (request.stemActive[k]);
+        render.stemBlocks.emplace_back (channels, blockSize);
+    }
 
-    for (size_t k = 0; k < numStems; ++k)
-        queueFile (render.stemWriters[k].get(), render.stemBlocks[k]);
+    render.mixBlock.setSize (channels, blockSize);
+    render.silence.setSize (channels, blockSize);
+    render.silence.clear();
+}
 
-    queueFile (render.silentWriter.get(), render.silence);
-    render.queue = std::make_unique<ExportWriteQueue> (queuedFiles, sourceChannels, blockSize);
-
+bool SourceMixerExporter::renderRange (Render& render, int length)
+{
     for (int position = 0; position < length; position += blockSize)
     {
         if (isCancelled())
-            return Outcome::cancelled;
+            return false;
 
         setProgress ((double)position / (double)length * renderShare);
 
         if (! renderBlock (render, juce::jmin (blockSize, length - position)))
-            return Outcome::cancelled;
+            return false;
     }
 
     render.queue->drain();
     render.queue.reset();
     setProgress (renderShare);
+    return true;
+}
 
+void SourceMixerExporter::finishFiles (Render& render, bool isNiStem)
+{
     if (render.mixWriter != nullptr)
         render.mixWriter->finish();
 
     addProgress (isNiStem ? niStemMixShare : mixShare);
+
+    const auto numStems = render.stemWriters.size();
 
     for (auto& writer : render.stemWriters)
     {
@@ -301,67 +431,66 @@ SourceMixerExporter::exportFiles (int format, ExportMixTarget& mix, std::vector<
 
     if (render.silentWriter != nullptr)
         render.silentWriter->finish();
+}
 
-    // The last point of return: from here on the files are put in place.
-    if (isCancelled())
-        return Outcome::cancelled;
+bool SourceMixerExporter::assembleNiStem (const Request& request, NiStemParts& parts)
+{
+    parts.keep = true;
+    const NiStemTool tool (session::getPrivateTempFolder(), niStemTool);
+    const auto& files = request.stemFiles;
+    const NiStemTool::StemFiles toolStems{files[0], files[1], files[2], files[3]};
 
-    for (auto* writer : {render.mixWriter.get(), render.silentWriter.get()})
-        if (writer != nullptr)
-            writer->commit();
-
-    for (auto& writer : render.stemWriters)
-        if (writer != nullptr)
-            writer->commit();
-
-    if (isNiStem)
+    // Stop asks the tool to finish; closing the program stops it.
+    const auto shouldAbort = []
     {
-        parts.keep = true;
-        const NiStemTool tool (session::getPrivateTempFolder(), niStemTool);
-        const NiStemTool::StemFiles toolStems{stemFiles[0], stemFiles[1], stemFiles[2], stemFiles[3]};
+        auto* thread = juce::Thread::getCurrentThread();
+        return thread != nullptr && thread->threadShouldExit();
+    };
 
-        // Stop asks the tool to finish; closing the program stops it.
-        const auto shouldAbort = []
-        {
-            auto* thread = juce::Thread::getCurrentThread();
-            return thread != nullptr && thread->threadShouldExit();
-        };
-
-        if (! tool.createNiStem (mix.file, mixPath, toolStems, shouldAbort))
-        {
-            parts.keep = false;
-            return Outcome::cancelled;
-        }
-
-        deleteTempWav (mixPath);
-
-        for (const auto& part : toolStems)
-            deleteTempWav (part);
-
-        addProgress (niStemAssemblyShare);
+    if (! tool.createNiStem (request.mix.file, request.mixPath, toolStems, shouldAbort))
+    {
+        parts.keep = false;
+        return false;
     }
 
-    setProgress (1.0);
-    return Outcome::written;
+    deleteTempWav (request.mixPath);
+
+    for (const auto& part : toolStems)
+        deleteTempWav (part);
+
+    addProgress (niStemAssemblyShare);
+    return true;
 }
 
 bool SourceMixerExporter::renderBlock (Render& render, int numSamples)
 {
-    const auto channels = render.numChannels;
+    if (! processBlock (render, numSamples))
+        return false;
 
+    readPosition = readPosition.load() + numSamples;
+    mixStems (render, numSamples);
+    render.queueBlock (numSamples);
+    return true;
+}
+
+bool SourceMixerExporter::processBlock (const Render& render, int numSamples)
+{
     // The processor may want more than one block before it gives a whole one back.
     for (;;)
     {
         auto view = readSources (numSamples, channelBuffers);
 
         if (processor->process (view, true, render.strengths))
-            break;
+            return true;
 
         if (isCancelled())
             return false;
     }
+}
 
-    readPosition = readPosition.load() + numSamples;
+void SourceMixerExporter::mixStems (Render& render, int numSamples) const
+{
+    const auto channels = render.numChannels;
     render.mixBlock.clear();
 
     for (size_t k = 0; k < render.stemBlocks.size(); ++k)
@@ -385,15 +514,6 @@ bool SourceMixerExporter::renderBlock (Render& render, int numSamples)
                 render.mixBlock.addFrom (c, 0, block, c, 0, numSamples);
         }
     }
-
-    auto& slot = render.queue->acquire();
-
-    for (size_t i = 0; i < slot.size(); ++i)
-        for (int c = 0; c < channels; ++c)
-            slot[i].copyFrom (c, 0, *render.queuedSources[i], c, 0, numSamples);
-
-    render.queue->push (numSamples);
-    return true;
 }
 
 } // namespace model

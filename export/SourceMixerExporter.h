@@ -24,8 +24,9 @@ namespace model
     and replaces nothing.
 
     Threads: exportFiles() runs on the export thread; cancel(), isCancelled()
-    and getProgress() may be called from any thread. Make and destroy it on the
-    message thread (its sources listen to the model tree).
+    and getProgress() may be called from any thread. Make, load and destroy it
+    on the message thread or holding the message-manager lock (its sources
+    listen to the model tree).
 */
 class SourceMixerExporter : public SourceMixer
 {
@@ -79,11 +80,27 @@ public:
     static constexpr int blockSize = 2048;
 
 private:
+    struct Request;
+    struct Source;
     struct Render;
+    class NiStemParts;
+
+    // The phases of exportFiles(), in their order.
+    bool checkRequest (const Request& request) const;
+    Source findSource (double rangeBegin, double rangeEnd) const;
+    void openWriters (Render& render, Request& request, const Source& source, NiStemParts& parts) const;
+    bool renderRange (Render& render, int length);
+    void finishFiles (Render& render, bool isNiStem);
+    bool assembleNiStem (const Request& request, NiStemParts& parts);
+
+    static void nameNiStemParts (Request& request, NiStemParts& parts);
+    void setUpBlocks (Render& render, const Request& request, int channels) const;
+    bool renderBlock (Render& render, int numSamples);
+    bool processBlock (const Render& render, int numSamples);
+    void mixStems (Render& render, int numSamples) const;
 
     void setProgress (double value);
     void addProgress (double amount);
-    bool renderBlock (Render& render, int numSamples);
 
     juce::File niStemTool;
     std::vector<std::shared_ptr<juce::AudioFormatReader>> ownReaders;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "foundation/sources/ProjectSources.h"
 #include "foundation/tree/KovraValueTree.h"
 #include "model/OriginalTrack.h"
-#include "model/ProjectSources.h"
 #include "model/Separation.h"
 
 #include <juce_events/juce_events.h>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/sources/ProjectSources.h"
 #include "foundation/tree/KovraValueTree.h"
-#include "model/ProjectSources.h"
 #include "model/StemTrack.h"
 
 #include <memory>

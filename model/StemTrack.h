@@ -1,7 +1,7 @@
 #pragma once
 
+#include "foundation/sources/ProjectSources.h"
 #include "foundation/tree/KovraValueTree.h"
-#include "model/ProjectSources.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <memory>

@@ -1,6 +1,7 @@
 #include "ui/AboutDialog.h"
 
 #include "foundation/fonts/ApplicationFonts.h"
+#include "ui/FlexLayout.h"
 
 #include <BinaryData.h>
 #include <BuildConfig.h>
@@ -15,29 +16,18 @@ constexpr float lineHeight = 14.0f;
 
 const juce::String productName ("KOVRA ZADER");
 
-juce::FlexItem sized (float width, float height)
+/** A fixed-size item centred across its box. */
+template <typename Content>
+juce::FlexItem centred (Content& content, float width, float height)
 {
-    return juce::FlexItem().withWidth (width).withHeight (height);
+    return fixedItem (content, width, height).withAlignSelf (juce::FlexItem::AlignSelf::center);
 }
 
-juce::FlexItem sized (juce::Component& component, float width, float height)
+/** A box whose lines are centred across it. */
+void setUpCentredBox (juce::FlexBox& box, juce::FlexBox::Direction direction,
+                      juce::FlexBox::JustifyContent justify)
 {
-    return juce::FlexItem (component).withWidth (width).withHeight (height).withAlignSelf (
-        juce::FlexItem::AlignSelf::center);
-}
-
-juce::FlexItem sized (juce::FlexBox& box, float width, float height)
-{
-    return juce::FlexItem (box).withWidth (width).withHeight (height).withAlignSelf (
-        juce::FlexItem::AlignSelf::center);
-}
-
-void setUpBox (juce::FlexBox& box, juce::FlexBox::Direction direction, juce::FlexBox::JustifyContent justify)
-{
-    box.items.clear();
-    box.flexDirection = direction;
-    box.justifyContent = justify;
-    box.alignContent = juce::FlexBox::AlignContent::center;
+    setUpBox (box, direction, juce::FlexBox::AlignContent::center, justify);
 }
 
 juce::StringArray splitNames (const char* names)
@@ -135,45 +125,45 @@ void AboutDialog::rebuildLayout (float width)
     using Direction = juce::FlexBox::Direction;
     using Justify = juce::FlexBox::JustifyContent;
 
-    setUpBox (titleBox, Direction::column, Justify::spaceBetween);
-    titleBox.items.add (sized (*titleLabel, width, 18.0f));
-    titleBox.items.add (sized (*versionLabel, width, 15.0f));
+    setUpCentredBox (titleBox, Direction::column, Justify::spaceBetween);
+    titleBox.items.add (centred (*titleLabel, width, 18.0f));
+    titleBox.items.add (centred (*versionLabel, width, 15.0f));
 
     const auto fillColumn = [width] (juce::FlexBox& column, juce::Label& office,
                                      const std::vector<std::unique_ptr<juce::Label>>& people)
     {
-        setUpBox (column, Direction::column, Justify::center);
-        column.items.add (sized (office, width, 16.0f));
-        column.items.add (sized (width, lineHeight));
+        setUpCentredBox (column, Direction::column, Justify::center);
+        column.items.add (centred (office, width, 16.0f));
+        column.items.add (fixedItem (width, lineHeight));
 
         for (const auto& person : people)
-            column.items.add (sized (*person, width, lineHeight));
+            column.items.add (centred (*person, width, lineHeight));
     };
 
     fillColumn (firstCreditsColumn, *firstOfficeLabel, firstCreditLabels);
     fillColumn (secondCreditsColumn, *secondOfficeLabel, secondCreditLabels);
 
-    setUpBox (creditsRowBox, Direction::row, Justify::spaceBetween);
-    creditsRowBox.items.add (sized (firstCreditsColumn, width * 0.5f, 180.0f));
-    creditsRowBox.items.add (sized (secondCreditsColumn, width * 0.5f, 180.0f));
+    setUpCentredBox (creditsRowBox, Direction::row, Justify::spaceBetween);
+    creditsRowBox.items.add (centred (firstCreditsColumn, width * 0.5f, 180.0f));
+    creditsRowBox.items.add (centred (secondCreditsColumn, width * 0.5f, 180.0f));
 
-    setUpBox (creditsBox, Direction::column, Justify::spaceBetween);
-    creditsBox.items.add (sized (*creditsHeaderLabel, width, 20.0f));
-    creditsBox.items.add (sized (creditsRowBox, width / 1.5f, 180.0f));
+    setUpCentredBox (creditsBox, Direction::column, Justify::spaceBetween);
+    creditsBox.items.add (centred (*creditsHeaderLabel, width, 20.0f));
+    creditsBox.items.add (centred (creditsRowBox, width / 1.5f, 180.0f));
 
-    setUpBox (noticesBox, Direction::column, Justify::center);
+    setUpCentredBox (noticesBox, Direction::column, Justify::center);
 
     for (const auto& notice : noticeLabels)
-        noticesBox.items.add (sized (*notice, width, lineHeight));
+        noticesBox.items.add (centred (*notice, width, lineHeight));
 
-    setUpBox (mainBox, Direction::column, Justify::center);
-    mainBox.items.add (sized (*logo, 60.0f, 60.0f).withMinHeight (60.0f).withMaxHeight (60.0f));
-    mainBox.items.add (sized (width, 20.0f));
-    mainBox.items.add (sized (titleBox, width, 40.0f));
-    mainBox.items.add (sized (width, 10.0f).withAlignSelf (juce::FlexItem::AlignSelf::center));
-    mainBox.items.add (sized (creditsBox, width, 200.0f));
-    mainBox.items.add (sized (noticesBox, width, 100.0f));
-    mainBox.items.add (sized (*copyrightLabel, width, lineHeight));
+    setUpCentredBox (mainBox, Direction::column, Justify::center);
+    mainBox.items.add (centred (*logo, 60.0f, 60.0f).withMinHeight (60.0f).withMaxHeight (60.0f));
+    mainBox.items.add (fixedItem (width, 20.0f));
+    mainBox.items.add (centred (titleBox, width, 40.0f));
+    mainBox.items.add (fixedItem (width, 10.0f).withAlignSelf (juce::FlexItem::AlignSelf::center));
+    mainBox.items.add (centred (creditsBox, width, 200.0f));
+    mainBox.items.add (centred (noticesBox, width, 100.0f));
+    mainBox.items.add (centred (*copyrightLabel, width, lineHeight));
 }
 
 void AboutDialog::resized()

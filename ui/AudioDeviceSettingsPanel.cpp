@@ -29,6 +29,22 @@ std::unique_ptr<juce::ComboBox> makeBox (juce::Component& parent)
     parent.addAndMakeVisible (*box);
     return box;
 }
+
+/** Makes the box and its label the first time, and empties the box for its new items after that. */
+void prepareForRefill (juce::Component& parent, std::unique_ptr<juce::ComboBox>& box,
+                       std::unique_ptr<juce::Label>& label, const juce::String& labelText)
+{
+    if (box == nullptr)
+    {
+        box = makeBox (parent);
+        label = makeLabelLeftOf (*box, labelText);
+        return;
+    }
+
+    // Refilled without a change message: the refill is not a choice of the user.
+    box->clear (juce::dontSendNotification);
+    box->onChange = nullptr;
+}
 } // namespace
 
 AudioDeviceSettingsPanel::AudioDeviceSettingsPanel (juce::AudioIODeviceType& deviceType,
@@ -233,17 +249,7 @@ void AudioDeviceSettingsPanel::updateResetButton()
 
 void AudioDeviceSettingsPanel::updateSampleRateComboBox (juce::AudioIODevice& device)
 {
-    if (sampleRateDropDown == nullptr)
-    {
-        sampleRateDropDown = makeBox (*this);
-        sampleRateLabel = makeLabelLeftOf (*sampleRateDropDown, TRANS ("Sample rate:"));
-    }
-    else
-    {
-        // Refilled without a change message: the refill is not a choice of the user.
-        sampleRateDropDown->clear (juce::dontSendNotification);
-        sampleRateDropDown->onChange = nullptr;
-    }
+    prepareForRefill (*this, sampleRateDropDown, sampleRateLabel, TRANS ("Sample rate:"));
 
     for (const auto rate : device.getAvailableSampleRates())
     {
@@ -258,16 +264,7 @@ void AudioDeviceSettingsPanel::updateSampleRateComboBox (juce::AudioIODevice& de
 
 void AudioDeviceSettingsPanel::updateBufferSizeComboBox (juce::AudioIODevice& device)
 {
-    if (bufferSizeDropDown == nullptr)
-    {
-        bufferSizeDropDown = makeBox (*this);
-        bufferSizeLabel = makeLabelLeftOf (*bufferSizeDropDown, TRANS ("Audio buffer size:"));
-    }
-    else
-    {
-        bufferSizeDropDown->clear (juce::dontSendNotification);
-        bufferSizeDropDown->onChange = nullptr;
-    }
+    prepareForRefill (*this, bufferSizeDropDown, bufferSizeLabel, TRANS ("Audio buffer size:"));
 
     auto rate = device.getCurrentSampleRate();
 
@@ -577,9 +574,9 @@ void AudioDeviceSettingsPanel::ChannelSelectorListBox::flipEnablement (int row)
 
 int AudioDeviceSettingsPanel::ChannelSelectorListBox::getBestHeight() const
 {
-    const auto rowHeight = getRowHeight();
-    const auto rows = juce::jlimit (2, juce::jmax (2, 100 / rowHeight), items.size());
-    return rowHeight * rows + 2 * juce::ListBox::getOutlineThickness();
+    const auto height = getRowHeight();
+    const auto rows = juce::jlimit (2, juce::jmax (2, 100 / height), items.size());
+    return height * rows + 2 * juce::ListBox::getOutlineThickness();
 }
 
 int AudioDeviceSettingsPanel::ChannelSelectorListBox::getNumRows()

@@ -5,6 +5,7 @@
 #include "foundation/fonts/ApplicationFonts.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
+#include "ui/FlexLayout.h"
 #include "ui/FormatParameterViewAiff.h"
 #include "ui/FormatParameterViewFlac.h"
 #include "ui/FormatParameterViewMP3.h"
@@ -33,31 +34,6 @@ juce::Font labelFont()
 juce::Font nameFieldFont()
 {
     return juce::Font (ApplicationFonts::resolveFamily ("Arial"), 17.0f, juce::Font::plain);
-}
-
-juce::FlexItem sized (float width, float height)
-{
-    return juce::FlexItem().withWidth (width).withHeight (height);
-}
-
-juce::FlexItem sized (juce::Component& component, float width, float height)
-{
-    return juce::FlexItem (component).withWidth (width).withHeight (height);
-}
-
-juce::FlexItem sized (juce::FlexBox& box, float width, float height)
-{
-    return juce::FlexItem (box).withWidth (width).withHeight (height);
-}
-
-void setUpBox (juce::FlexBox& box, juce::FlexBox::Direction direction, juce::FlexBox::AlignContent content,
-               juce::FlexBox::JustifyContent justify)
-{
-    box.items.clear();
-    box.flexDirection = direction;
-    box.flexWrap = juce::FlexBox::Wrap::noWrap;
-    box.alignContent = content;
-    box.justifyContent = justify;
 }
 
 juce::String readLastExportPath()
@@ -270,13 +246,13 @@ int ExportView::getHeightForFormat (int index)
 {
     switch (index)
     {
-        case 2:
-        case 3:
-        case 4:
+        case model::flacFormat:
+        case model::mp3Format:
+        case model::oggFormat:
             return 460;
-        case 0:
-        case 1:
-        case 5:
+        case model::wavFormat:
+        case model::aiffFormat:
+        case model::niStemFormat:
             return 450;
         default:
             return 400;
@@ -317,19 +293,19 @@ void ExportView::createFormatParameterView()
 
     switch (formatIndex)
     {
-        case 0:
+        case model::wavFormat:
             formatPanel = std::make_unique<FormatParameterViewWav> (sampleRate, bitDepth);
             break;
-        case 1:
+        case model::aiffFormat:
             formatPanel = std::make_unique<FormatParameterViewAiff> (sampleRate, bitDepth);
             break;
-        case 2:
+        case model::flacFormat:
             formatPanel = std::make_unique<FormatParameterViewFlac> (sampleRate, bitDepth);
             break;
-        case 3:
+        case model::mp3Format:
             formatPanel = std::make_unique<FormatParameterViewMP3> (sampleRate);
             break;
-        case 4:
+        case model::oggFormat:
             formatPanel = std::make_unique<FormatParameterViewOgg> (sampleRate);
             break;
         default:
@@ -356,11 +332,11 @@ void ExportView::chooseOutputFolder()
     folderChooser = std::make_unique<juce::FileChooser> (juce::translate ("Select output directory"),
                                                          juce::File (readLastExportPath()));
 
-    const auto flags =
+    const auto chooserFlags =
         juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
     juce::Component::SafePointer<ExportView> safeThis (this);
 
-    folderChooser->launchAsync (flags,
+    folderChooser->launchAsync (chooserFlags,
                                 [safeThis] (const juce::FileChooser& chooser)
                                 {
                                     if (safeThis == nullptr || chooser.getURLResults().isEmpty())
@@ -548,74 +524,74 @@ void ExportView::buildLayout()
     const auto width = (float)getWidth() * 0.9f;
 
     setUpBox (folderRow, Direction::row, Content::center, Justify::spaceAround);
-    folderRow.items.add (sized (10.0f, 20.0f));
-    folderRow.items.add (sized (folderField, width - 85.0f, 20.0f));
-    folderRow.items.add (sized (browseButton, 35.0f, 20.0f));
+    folderRow.items.add (fixedItem (10.0f, 20.0f));
+    folderRow.items.add (fixedItem (folderField, width - 85.0f, 20.0f));
+    folderRow.items.add (fixedItem (browseButton, 35.0f, 20.0f));
 
     auto fillSourceRow = [] (SourceRow& row)
     {
         setUpBox (row.box, Direction::row, Content::center, Justify::center);
-        row.box.items.add (sized (10.0f, 20.0f));
-        row.box.items.add (sized (row.toggle, 25.0f, 20.0f));
-        row.box.items.add (sized (row.nameLabel, 45.0f, 20.0f));
-        row.box.items.add (sized (row.nameField, 250.0f, 20.0f));
-        row.box.items.add (sized (row.extensionLabel, 35.0f, 20.0f));
+        row.box.items.add (fixedItem (10.0f, 20.0f));
+        row.box.items.add (fixedItem (row.toggle, 25.0f, 20.0f));
+        row.box.items.add (fixedItem (row.nameLabel, 45.0f, 20.0f));
+        row.box.items.add (fixedItem (row.nameField, 250.0f, 20.0f));
+        row.box.items.add (fixedItem (row.extensionLabel, 35.0f, 20.0f));
     };
 
     setUpBox (sourcesBox, Direction::column, Content::flexStart, Justify::flexStart);
     fillSourceRow (mixRow);
-    sourcesBox.items.add (sized (mixRow.box, width, 30.0f));
+    sourcesBox.items.add (fixedItem (mixRow.box, width, 30.0f));
 
     for (auto& row : stemRows)
     {
         fillSourceRow (*row);
-        sourcesBox.items.add (sized (row->box, width, 30.0f));
+        sourcesBox.items.add (fixedItem (row->box, width, 30.0f));
     }
 
     setUpBox (formatRow, Direction::row, Content::flexStart, Justify::flexStart);
-    formatRow.items.add (sized (formatLabel, 70.0f, 20.0f));
-    formatRow.items.add (sized (formatBox, 100.0f, 20.0f));
+    formatRow.items.add (fixedItem (formatLabel, 70.0f, 20.0f));
+    formatRow.items.add (fixedItem (formatBox, 100.0f, 20.0f));
 
     auto fillChoice = [] (juce::FlexBox& box, juce::ToggleButton& toggle, juce::Label& label)
     {
         setUpBox (box, Direction::row, Content::center, Justify::center);
-        box.items.add (sized (toggle, 30.0f, 20.0f));
-        box.items.add (sized (label, 100.0f, 20.0f).withAlignSelf (Self::flexStart));
+        box.items.add (fixedItem (toggle, 30.0f, 20.0f));
+        box.items.add (fixedItem (label, 100.0f, 20.0f).withAlignSelf (Self::flexStart));
     };
 
     fillChoice (selectionBox, selectionToggle, selectionLabel);
     fillChoice (wholeTrackBox, wholeTrackToggle, wholeTrackLabel);
 
     setUpBox (exportFromRow, Direction::row, Content::center, Justify::flexStart);
-    exportFromRow.items.add (sized (exportFromLabel, 85.0f, 20.0f));
-    exportFromRow.items.add (sized (selectionBox, 120.0f, 20.0f));
-    exportFromRow.items.add (sized (wholeTrackBox, 120.0f, 20.0f));
+    exportFromRow.items.add (fixedItem (exportFromLabel, 85.0f, 20.0f));
+    exportFromRow.items.add (fixedItem (selectionBox, 120.0f, 20.0f));
+    exportFromRow.items.add (fixedItem (wholeTrackBox, 120.0f, 20.0f));
 
     setUpBox (progressRow, Direction::column, Content::center, Justify::center);
-    progressRow.items.add (sized (progressBar, width - 40.0f, 20.0f));
+    progressRow.items.add (fixedItem (progressBar, width - 40.0f, 20.0f));
 
     setUpBox (buttonsRow, Direction::row, Content::spaceBetween, Justify::spaceBetween);
-    buttonsRow.items.add (sized (exportButton, 100.0f, 25.0f));
-    buttonsRow.items.add (sized (cancelButton, 100.0f, 25.0f));
+    buttonsRow.items.add (fixedItem (exportButton, 100.0f, 25.0f));
+    buttonsRow.items.add (fixedItem (cancelButton, 100.0f, 25.0f));
 
     setUpBox (outerBox, Direction::column, Content::center, Justify::center);
     outerBox.alignItems = juce::FlexBox::AlignItems::center;
-    outerBox.items.add (sized (exportToLabel, width - 20.0f, 35.0f).withAlignSelf (Self::center));
-    outerBox.items.add (sized (folderRow, width, 35.0f));
-    outerBox.items.add (sized (chooseAudioLabel, width - 20.0f, 35.0f).withAlignSelf (Self::center));
+    outerBox.items.add (fixedItem (exportToLabel, width - 20.0f, 35.0f).withAlignSelf (Self::center));
+    outerBox.items.add (fixedItem (folderRow, width, 35.0f));
+    outerBox.items.add (fixedItem (chooseAudioLabel, width - 20.0f, 35.0f).withAlignSelf (Self::center));
     // Room for the mix and four stems whatever the number of stems.
-    outerBox.items.add (sized (sourcesBox, width - 50.0f, 165.0f));
-    outerBox.items.add (sized (formatRow, width - 20.0f, 35.0f).withAlignSelf (Self::center));
+    outerBox.items.add (fixedItem (sourcesBox, width - 50.0f, 165.0f));
+    outerBox.items.add (fixedItem (formatRow, width - 20.0f, 35.0f).withAlignSelf (Self::center));
 
     if (formatPanel != nullptr)
-        outerBox.items.add (sized (*formatPanel, width - 50.0f, (float)formatPanel->getPanelHeight())
+        outerBox.items.add (fixedItem (*formatPanel, width - 50.0f, (float)formatPanel->getPanelHeight())
                                 .withAlignSelf (Self::center));
 
-    outerBox.items.add (sized (width, 15.0f));
-    outerBox.items.add (sized (exportFromRow, width - 20.0f, 35.0f).withAlignSelf (Self::center));
-    outerBox.items.add (sized (progressRow, width - 20.0f, 40.0f).withAlignSelf (Self::center));
-    outerBox.items.add (sized (width, 20.0f));
-    outerBox.items.add (sized (buttonsRow, 220.0f, 25.0f).withAlignSelf (Self::flexEnd));
+    outerBox.items.add (fixedItem (width, 15.0f));
+    outerBox.items.add (fixedItem (exportFromRow, width - 20.0f, 35.0f).withAlignSelf (Self::center));
+    outerBox.items.add (fixedItem (progressRow, width - 20.0f, 40.0f).withAlignSelf (Self::center));
+    outerBox.items.add (fixedItem (width, 20.0f));
+    outerBox.items.add (fixedItem (buttonsRow, 220.0f, 25.0f).withAlignSelf (Self::flexEnd));
 }
 
 void ExportView::resized()

@@ -1,6 +1,7 @@
 #include "ui/FormatParameterView.h"
 
 #include "foundation/fonts/ApplicationFonts.h"
+#include "ui/FlexLayout.h"
 
 namespace UI
 {
@@ -138,36 +139,28 @@ std::unique_ptr<juce::ComboBox> FormatParameterView::makeQualityBox (juce::Audio
     return box;
 }
 
-juce::FlexItem FormatParameterView::fixedItem (float width, float height)
-{
-    // The sized constructors also set minimum sizes, which the layout must not have.
-    return juce::FlexItem().withWidth (width).withHeight (height);
-}
-
-juce::FlexItem FormatParameterView::fixedItem (juce::Component& component, float width, float height)
-{
-    return juce::FlexItem (component).withWidth (width).withHeight (height);
-}
-
-juce::FlexItem FormatParameterView::fixedItem (juce::FlexBox& box, float width, float height)
-{
-    return juce::FlexItem (box).withWidth (width).withHeight (height);
-}
-
 void FormatParameterView::fillPairBox (juce::FlexBox& box, juce::Label& label, float labelWidth,
                                        juce::ComboBox& comboBox, float boxWidth, float spacerWidth)
 {
-    box.items.clear();
-    box.flexDirection = juce::FlexBox::Direction::row;
-    box.flexWrap = juce::FlexBox::Wrap::noWrap;
+    setUpBox (box, juce::FlexBox::Direction::row, juce::FlexBox::AlignContent::center,
+              juce::FlexBox::JustifyContent::spaceAround);
     box.alignItems = juce::FlexBox::AlignItems::stretch;
-    box.alignContent = juce::FlexBox::AlignContent::center;
-    box.justifyContent = juce::FlexBox::JustifyContent::spaceAround;
     box.items.add (fixedItem (label, labelWidth, rowHeight));
     box.items.add (fixedItem (comboBox, boxWidth, rowHeight));
 
     if (spacerWidth > 0.0f)
         box.items.add (fixedItem (spacerWidth, rowHeight));
+}
+
+void FormatParameterView::fillTwoLineBox (juce::FlexBox& box, juce::FlexBox::AlignContent content,
+                                          juce::FlexBox& firstLine, float firstWidth,
+                                          juce::FlexBox& secondLine, float secondWidth)
+{
+    setUpBox (box, juce::FlexBox::Direction::column, content, juce::FlexBox::JustifyContent::center);
+    box.items.add (fixedItem (firstLine, firstWidth, rowHeight));
+    box.items.add (fixedItem (firstWidth, lineGap));
+    box.items.add (
+        fixedItem (secondLine, secondWidth, rowHeight).withAlignSelf (juce::FlexItem::AlignSelf::flexStart));
 }
 
 void FormatParameterView::setPanelHeight (int height)

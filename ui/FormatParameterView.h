@@ -63,14 +63,14 @@ protected:
      * entry. */
     std::unique_ptr<juce::ComboBox> makeQualityBox (juce::AudioFormat& format, const QualityRow& row);
 
-    /** A flex item of a fixed size with the panel's common settings. */
-    static juce::FlexItem fixedItem (float width, float height);
-    static juce::FlexItem fixedItem (juce::Component& component, float width, float height);
-    static juce::FlexItem fixedItem (juce::FlexBox& box, float width, float height);
-
     /** A centred row of a label and its box, with an optional spacer after them. */
     static void fillPairBox (juce::FlexBox& box, juce::Label& label, float labelWidth,
                              juce::ComboBox& comboBox, float boxWidth, float spacerWidth = 0.0f);
+
+    /** Two lines of options in a column, the second line starting at the left. */
+    static void fillTwoLineBox (juce::FlexBox& box, juce::FlexBox::AlignContent content,
+                                juce::FlexBox& firstLine, float firstWidth, juce::FlexBox& secondLine,
+                                float secondWidth);
 
     void resized() override;
 
@@ -84,6 +84,7 @@ protected:
     virtual juce::FlexBox& getOuterBox() = 0;
 
     static constexpr float rowHeight = 20.0f;
+    static constexpr float lineGap = 10.0f;
     static constexpr int oneRowHeight = 30;
     static constexpr int twoRowHeight = 60;
 

@@ -1,5 +1,7 @@
 #include "ui/FormatParameterViewFlac.h"
 
+#include "ui/FlexLayout.h"
+
 namespace UI
 {
 
@@ -32,29 +34,18 @@ void FormatParameterViewFlac::rebuildLayout()
     fillPairBox (sampleRatePair, *sampleRateLabel, 80.0f, *sampleRateBox, 100.0f);
     fillPairBox (bitDepthPair, *bitDepthLabel, 80.0f, *bitDepthBox, 100.0f);
 
-    qualityRow.items.clear();
-    qualityRow.flexDirection = juce::FlexBox::Direction::row;
-    qualityRow.alignContent = juce::FlexBox::AlignContent::flexStart;
-    qualityRow.justifyContent = juce::FlexBox::JustifyContent::flexStart;
+    setUpBox (qualityRow, juce::FlexBox::Direction::row, juce::FlexBox::AlignContent::flexStart,
+              juce::FlexBox::JustifyContent::flexStart);
     qualityRow.items.add (fixedItem (6.0f, rowHeight));
     qualityRow.items.add (fixedItem (*qualityLabel, 80.0f, rowHeight));
     qualityRow.items.add (fixedItem (*qualityBox, 100.0f, rowHeight));
 
-    firstLine.items.clear();
-    firstLine.flexDirection = juce::FlexBox::Direction::row;
-    firstLine.alignContent = juce::FlexBox::AlignContent::flexStart;
-    firstLine.justifyContent = juce::FlexBox::JustifyContent::spaceAround;
+    setUpBox (firstLine, juce::FlexBox::Direction::row, juce::FlexBox::AlignContent::flexStart,
+              juce::FlexBox::JustifyContent::spaceAround);
     firstLine.items.add (fixedItem (sampleRatePair, 180.0f, rowHeight));
     firstLine.items.add (fixedItem (bitDepthPair, 150.0f, rowHeight));
 
-    outerBox.items.clear();
-    outerBox.flexDirection = juce::FlexBox::Direction::column;
-    outerBox.alignContent = juce::FlexBox::AlignContent::flexStart;
-    outerBox.justifyContent = juce::FlexBox::JustifyContent::center;
-    outerBox.items.add (fixedItem (firstLine, 355.0f, rowHeight));
-    outerBox.items.add (fixedItem (355.0f, 10.0f));
-    outerBox.items.add (
-        fixedItem (qualityRow, 186.0f, rowHeight).withAlignSelf (juce::FlexItem::AlignSelf::flexStart));
+    fillTwoLineBox (outerBox, juce::FlexBox::AlignContent::flexStart, firstLine, 355.0f, qualityRow, 186.0f);
 }
 
 } // namespace UI

@@ -1,5 +1,7 @@
 #include "ui/FormatParameterViewRateAndDepth.h"
 
+#include "ui/FlexLayout.h"
+
 namespace UI
 {
 
@@ -29,10 +31,8 @@ void FormatParameterViewRateAndDepth::rebuildLayout()
     fillPairBox (sampleRatePair, *sampleRateLabel, 80.0f, *sampleRateBox, 100.0f);
     fillPairBox (bitDepthPair, *bitDepthLabel, 80.0f, *bitDepthBox, 100.0f);
 
-    outerBox.items.clear();
-    outerBox.flexDirection = juce::FlexBox::Direction::row;
-    outerBox.alignContent = juce::FlexBox::AlignContent::center;
-    outerBox.justifyContent = juce::FlexBox::JustifyContent::spaceAround;
+    setUpBox (outerBox, juce::FlexBox::Direction::row, juce::FlexBox::AlignContent::center,
+              juce::FlexBox::JustifyContent::spaceAround);
     outerBox.items.add (fixedItem (sampleRatePair, 180.0f, rowHeight));
     // Narrower than its items ask for: the layout shrinks them.
     outerBox.items.add (fixedItem (bitDepthPair, 150.0f, rowHeight));

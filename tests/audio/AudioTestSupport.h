@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "model/ProjectSources.h"
+#include "foundation/sources/ProjectSources.h"
 
 namespace audio_test
 {
