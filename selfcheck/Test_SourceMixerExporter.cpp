@@ -9,7 +9,7 @@
 #include "foundation/exceptions/Exceptions.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/Project.h"
-#include "model/ProjectSources.h"
+#include "foundation/sources/ProjectSources.h"
 #include "model/StemType.h"
 #include "selfcheck/TestCategories.h"
 #include "selfcheck/TestFolders.h"
