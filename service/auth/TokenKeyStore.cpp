@@ -1,5 +1,6 @@
 #include "service/auth/TokenKeyStore.h"
 
+#include "foundation/settings/SettingsStorage.h"
 #include "service/auth/DesktopKeyring.h"
 #include "service/auth/TokenSealer.h"
 
@@ -118,12 +119,9 @@ juce::MemoryBlock keyFromFile (const juce::File& file, bool mayCreate)
 
 juce::File currentSettingsFile()
 {
-    juce::SharedResourcePointer<juce::ApplicationProperties> settings;
+    settings::SharedSettings holder;
 
-    if (settings->getStorageParameters().applicationName.isEmpty())
-        return {};
-
-    if (auto* file = settings->getUserSettings())
+    if (auto* file = settings::findUserSettings (*holder))
         return file->getFile();
 
     return {};
