@@ -2,6 +2,7 @@
 
 #include "BuildConfig.h"
 #include "foundation/errors/ErrorHandler.h"
+#include "service/auth/DesktopKeyring.h"
 
 #include <mutex>
 
@@ -30,7 +31,14 @@ engine::SeparationTiming ServiceBehaviour::getTiming() const
 
 void ServiceBehaviour::reportFailure (const exception::KovraException& failure, const juce::String&) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     error_handler::ErrorHandler::getInstance().showError (failure, failure.what(), {});
+}
+
+std::shared_ptr<auth::Keyring> ServiceBehaviour::getKeyring() const
+{
+    return std::make_shared<auth::DesktopKeyring>();
 }
 
 std::shared_ptr<const ServiceBehaviour> ServiceBehaviour::get()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/exceptions/KovraException.h"
+#include "service/auth/Keyring.h"
 #include "service/engine/SeparationTiming.h"
 
 #include <juce_core/juce_core.h>
@@ -16,7 +17,7 @@ struct ServerAddresses
 };
 
 /** What the separation client takes from its surroundings: where the service is, how long a job
-    waits, and where its failure reports go.
+    waits, where its failure reports go, and which keyring may keep the token key.
 
     The program runs with this class as it is; tests hand in a subclass once with set(), the way
     platform::Launcher is replaced, and the code that asks never knows which one it got. Any thread
@@ -36,6 +37,9 @@ public:
     /** Shows a separation job's failure report: the failure's own text goes to a warning box and the
         error log; the message that travelled with it is not shown. */
     virtual void reportFailure (const exception::KovraException& failure, const juce::String& message) const;
+
+    /** The desktop's keyring. */
+    virtual std::shared_ptr<auth::Keyring> getKeyring() const;
 
     /** The behaviour in use. */
     static std::shared_ptr<const ServiceBehaviour> get();

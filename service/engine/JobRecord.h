@@ -67,7 +67,7 @@ public:
 
     /** Moves the result files of a finished job into the result directory and gives its stems;
         nothing for a job in any other state. Throws exception::FileSystem when the directory
-        cannot be made; the job stays finished then. */
+        cannot be made; the job stays finished then. Message thread. */
     Stems installResults();
 
     //==============================================================================

@@ -80,7 +80,7 @@ public:
     /** Ends the engine's thread and every job (the application is closing). */
     void stop();
 
-    /** The header every job carries. */
+    /** The header every job carries; any thread. */
     const SharedAuthorization& getAuthorization() const noexcept { return *authorization; }
 
     void changeListenerCallback (juce::ChangeBroadcaster* source) override;
