@@ -7,7 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BuildConfig.h"
-#include "service/ServerSelector.h"
+#include "service/ServiceBehaviour.h"
 #include "service/engine/ProjectCache.h"
 #include "service/engine/SeparationThread.h"
 #include "standin/StandIn.h"
@@ -21,6 +21,16 @@ namespace
 
 constexpr juce::int64 fileSize = 200 * 1024 * 1024;
 constexpr int projectId = 900;
+
+/** The program's own pauses and limits, with the stand-in as the service. */
+struct StandInService : API::ServiceBehaviour
+{
+    explicit StandInService (const juce::String& baseUrl) : url (baseUrl) {}
+
+    API::ServerAddresses getServerAddresses() const override { return {url + "/v2", url}; }
+
+    const juce::String url;
+};
 
 struct Setup
 {
@@ -40,13 +50,12 @@ struct Setup
 
         out.flush();
 
-        engine::SeparationTiming timing;
-        engine::SeparationThread::setTiming (timing);
-        API::ServerSelector::overrideServerUrls (standIn.getBaseUrl() + "/v2", standIn.getBaseUrl());
+        API::ServiceBehaviour::set (std::make_shared<StandInService> (standIn.getBaseUrl()));
 
         job = std::make_unique<engine::SeparationThread> (
             1, projectId, folder.getChildFile ("work").getFullPathName(),
-            folder.getChildFile ("result").getFullPathName(), source.getFullPathName());
+            folder.getChildFile ("result").getFullPathName(), source.getFullPathName(),
+            std::make_shared<engine::SharedAuthorization>());
         // An unsigned token naming user "bench"; the stand-in takes any bearer token.
         job->setAuthorizationHeader ("Authorization: Bearer e30.eyJzdWIiOiJiZW5jaCJ9.c2ln");
     }

@@ -332,12 +332,12 @@ void Project::timerCallback()
     {
         const auto state = SeparationJobs::get().getSeparationState (job.second);
 
-        if (state == SeparationJobs::finished)
+        if (state == engine::JobState::finished)
         {
             removeJob (job);
             onSeparationFinished (job.first, job.second);
         }
-        else if (state == SeparationJobs::failed || state == SeparationJobs::cancelled)
+        else if (state == engine::JobState::failed || state == engine::JobState::cancelled)
         {
             removePending (job.first);
             removeJob (job);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/tree/KovraValueTree.h"
+#include "service/engine/JobState.h"
 
 #include <juce_core/juce_core.h>
 #include <memory>
@@ -22,15 +23,6 @@ public:
     /** One result: the stem file's name in the result folder and its stem type. */
     using Results = std::vector<std::pair<juce::String, int>>;
 
-    /** The job states the projects act on. */
-    enum State
-    {
-        finished = 6,
-        failed = 7,
-        noSuchJob = 8,
-        cancelled = 9
-    };
-
     virtual ~SeparationJobs() = default;
 
     /** Creates the root's "engine" node and lets the engine publish into it. */
@@ -48,7 +40,7 @@ public:
     /** Where a running job puts its results once they are taken. */
     virtual void setResultDirectory (int jobId, const juce::String& directory) = 0;
 
-    /** The job's state; 8 for an id the engine does not know. */
+    /** The job's state (engine::JobState); noSuchJob for an id the engine does not know. */
     virtual int getSeparationState (int jobId) = 0;
 
     /** Moves a finished job's files into its result directory and lists them; empty for any

@@ -1,8 +1,14 @@
 #include "service/SeparationStatus.h"
 
+#include "service/engine/JobState.h"
+
+using engine::JobState;
+
 const std::map<int, juce::String> separationStatusNames{
-    {0, "Waiting"},    {1, "Log in Needed"}, {2, "Uploading"}, {3, "Pending"},
-    {4, "Processing"}, {5, "Downloading"},   {6, "Finished"},
+    {JobState::queued, "Waiting"},        {JobState::waitingForToken, "Log in Needed"},
+    {JobState::uploading, "Uploading"},   {JobState::requesting, "Pending"},
+    {JobState::processing, "Processing"}, {JobState::downloading, "Downloading"},
+    {JobState::finished, "Finished"},
 };
 
 juce::String getSeparationStatusName (int state)

@@ -3,8 +3,9 @@
 #include <juce_core/juce_core.h>
 #include <map>
 
-/** Names of the job states 0 to 6 as the views show them (before translation). */
+/** Names of the job states from queued to finished (engine::JobState) as the views show them
+    (before translation). */
 extern const std::map<int, juce::String> separationStatusNames;
 
-/** The state's name; empty for a state without one (7 to 10 and unknown values). */
+/** The state's name; empty for a state without one (the states after finished and unknown values). */
 juce::String getSeparationStatusName (int state);

@@ -1,20 +1,18 @@
 #include "service/ServerSelector.h"
 
-#include "BuildConfig.h"
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/settings/SettingsKeys.h"
+#include "foundation/settings/SettingsStorage.h"
 #include "service/SeparationRequest.h"
+#include "service/ServiceBehaviour.h"
 
 #include <juce_data_structures/juce_data_structures.h>
-#include <mutex>
 
 namespace API
 {
 
 namespace
 {
-const char* const storageVersionPath = "/v2";
-
 struct ServerCommand
 {
     CommandIDs id;
@@ -45,19 +43,6 @@ juce::CriticalSection& creationLock()
 }
 
 bool constructing = false;
-
-struct Addresses
-{
-    std::mutex lock;
-    juce::String storageBase = juce::String (build_config::storageUrl) + storageVersionPath;
-    juce::String apiBase = build_config::servicesUrl;
-};
-
-Addresses& addresses()
-{
-    static Addresses shared;
-    return shared;
-}
 } // namespace
 
 std::atomic<ServerSelector*> ServerSelector::instance{nullptr};
@@ -77,6 +62,8 @@ ServerSelector::~ServerSelector()
 
 ServerSelector* ServerSelector::getInstance()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto* existing = instance.load())
         return existing;
 
@@ -107,41 +94,31 @@ void ServerSelector::getServerUrls (juce::String& storageBase, juce::String& api
     if (serverType < 0 || serverType > 6)
         return;
 
-    auto& shared = addresses();
-    std::lock_guard<std::mutex> guard (shared.lock);
-    storageBase = shared.storageBase;
-    apiBase = shared.apiBase;
-}
-
-void ServerSelector::overrideServerUrls (const juce::String& storageBase, const juce::String& apiBase)
-{
-    auto& shared = addresses();
-    std::lock_guard<std::mutex> guard (shared.lock);
-    shared.storageBase = storageBase;
-    shared.apiBase = apiBase;
+    const auto addresses = ServiceBehaviour::get()->getServerAddresses();
+    storageBase = addresses.storageBase;
+    apiBase = addresses.apiBase;
 }
 
 int ServerSelector::getSeparationMethod()
 {
-    juce::SharedResourcePointer<juce::ApplicationProperties> settings;
+    settings::SharedSettings holder;
+    const auto* file = settings::findUserSettings (*holder);
 
-    if (settings->getStorageParameters().applicationName.isEmpty())
+    if (file == nullptr)
         return separations::basicMethod;
 
-    return settings->getUserSettings()->getIntValue (settings_keys::separationMethod.toString(),
-                                                     separations::basicMethod);
+    return file->getIntValue (settings_keys::separationMethod.toString(), separations::basicMethod);
 }
 
 void ServerSelector::setSeparationMethod (int method)
 {
-    juce::SharedResourcePointer<juce::ApplicationProperties> settings;
+    settings::SharedSettings holder;
 
-    if (settings->getStorageParameters().applicationName.isEmpty())
-        return;
-
-    auto* file = settings->getUserSettings();
-    file->setValue (settings_keys::separationMethod.toString(), method);
-    file->saveIfNeeded();
+    if (auto* file = settings::findUserSettings (*holder))
+    {
+        file->setValue (settings_keys::separationMethod.toString(), method);
+        file->saveIfNeeded();
+    }
 }
 
 void ServerSelector::getAllCommands (juce::Array<juce::CommandID>& commands)

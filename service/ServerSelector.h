@@ -24,7 +24,8 @@ public:
      * construction. */
     static ServerSelector* getInstance();
 
-    /** The storage base (with its "/v2") and the services API base. Any thread. */
+    /** The storage base (with its "/v2") and the services API base, as the ServiceBehaviour in use
+        gives them. Any thread. */
     static void getServerUrls (juce::String& storageBase, juce::String& apiBase);
 
     /** The "separation_method" setting: 0 Basic (also before the settings are set up), 1 Advanced. Any
@@ -33,9 +34,6 @@ public:
 
     /** Writes the method and saves the settings file at once. */
     static void setSeparationMethod (int method);
-
-    /** Sends every later request to other addresses; tests point the client at a local stand-in. */
-    static void overrideServerUrls (const juce::String& storageBase, const juce::String& apiBase);
 
     int getServerType() const noexcept { return type; }
 

@@ -38,4 +38,12 @@ void setUpStorage (juce::ApplicationProperties& holder)
     holder.setStorageParameters (makeStorageOptions());
 }
 
+juce::PropertiesFile* findUserSettings (juce::ApplicationProperties& holder)
+{
+    if (holder.getStorageParameters().applicationName.isEmpty())
+        return nullptr;
+
+    return holder.getUserSettings();
+}
+
 } // namespace settings

@@ -16,4 +16,8 @@ juce::PropertiesFile::Options makeStorageOptions();
 /** Points the holder at the settings file; the application calls it first thing at start-up. */
 void setUpStorage (juce::ApplicationProperties& holder);
 
+/** The user settings file once the holder is set up; nullptr before, when asking for it would
+    make a file without a name. */
+juce::PropertiesFile* findUserSettings (juce::ApplicationProperties& holder);
+
 } // namespace settings

@@ -53,6 +53,8 @@ void Auth0::setup (const juce::String& newDomain, const juce::String& newScope,
                    const juce::String& newAudience, const juce::String& newClientId,
                    const juce::String& newClientSecret, const juce::String& newRedirectUri)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     domain = newDomain;
     scope = newScope;
     audience = newAudience;
@@ -63,6 +65,8 @@ void Auth0::setup (const juce::String& newDomain, const juce::String& newScope,
 
 void Auth0::setLogInRequestCallback (std::function<void()> callback)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     logInRequestCallback = std::move (callback);
 }
 
@@ -73,6 +77,8 @@ juce::String Auth0::endpoint (const juce::String& path) const
 
 juce::String Auth0::getAuthorizeUrl()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     codeVerifier = makeCodeVerifier();
     codeChallenge = makeCodeChallenge (codeVerifier);
     signInPending = codeVerifier.isNotEmpty();
@@ -96,6 +102,8 @@ juce::String Auth0::getAuthorizeUrl()
 
 bool Auth0::exchangeCode (const juce::String& callbackAddress)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const juce::URL address (callbackAddress);
 
     if (address.getScheme() != callbackScheme)

@@ -16,6 +16,8 @@ const char* const redirectAddress = "kovra4stems://auth/callback";
 
 Auth0Logger::Auth0Logger()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auth->setup (build_config::authDomain, signInScope, build_config::authAudience,
                  build_config::authClientId, build_config::authClientSecret, redirectAddress);
 
@@ -37,12 +39,16 @@ Auth0Logger::~Auth0Logger()
 
 void Auth0Logger::logIn()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const juce::URL address (auth->getAuthorizeUrl());
     platform::Launcher::get().open (address.toString (true));
 }
 
 void Auth0Logger::logOut()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auth->logOut();
 }
 
@@ -53,6 +59,8 @@ bool Auth0Logger::isLoggedIn() const
 
 void Auth0Logger::handleCallbackUrl (const juce::String& address)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     try
     {
         if (! auth->exchangeCode (address))

@@ -14,7 +14,7 @@ namespace auth
     Owned by the main component for its life; sets the shared sign-in up with
     the build's values and opens the sign-in page in the default browser when
     the user or the separation engine asks for it. The outcome of a sign-in
-    goes to the listeners, which show it to the user.
+    goes to the listeners, which show it to the user. Message thread only.
 */
 class Auth0Logger final : public juce::Component, public command_manager::CommandManagerTarget
 {

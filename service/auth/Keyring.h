@@ -8,7 +8,7 @@ namespace auth
 /** A place outside the settings folder that may keep the token key.
 
     The desktop's Secret Service in the program (DesktopKeyring); tests put a
-    double in its place (TokenKeyStore::setKeyring). Either call may block for
+    double in its place (API::ServiceBehaviour::getKeyring). Either call may block for
     its whole time-out, so neither belongs on the message thread.
 */
 class Keyring

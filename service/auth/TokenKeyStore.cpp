@@ -1,6 +1,7 @@
 #include "service/auth/TokenKeyStore.h"
 
-#include "service/auth/DesktopKeyring.h"
+#include "foundation/settings/SettingsStorage.h"
+#include "service/ServiceBehaviour.h"
 #include "service/auth/TokenSealer.h"
 
 #include <condition_variable>
@@ -118,18 +119,15 @@ juce::MemoryBlock keyFromFile (const juce::File& file, bool mayCreate)
 
 juce::File currentSettingsFile()
 {
-    juce::SharedResourcePointer<juce::ApplicationProperties> settings;
+    settings::SharedSettings holder;
 
-    if (settings->getStorageParameters().applicationName.isEmpty())
-        return {};
-
-    if (auto* file = settings->getUserSettings())
+    if (auto* file = settings::findUserSettings (*holder))
         return file->getFile();
 
     return {};
 }
 
-/** The one look-up of a run: its stage, its result and the keyring it asks. */
+/** The one look-up of a run: its stage and its result. */
 struct LookUp
 {
     enum class Stage
@@ -149,7 +147,6 @@ struct LookUp
     std::condition_variable finished;
     Stage stage = Stage::notFound;
     juce::MemoryBlock key;
-    std::shared_ptr<Keyring> keyring; // null: the desktop's
     std::thread worker;
 };
 
@@ -164,13 +161,7 @@ juce::MemoryBlock findKey (const juce::File& settingsFile, const std::shared_ptr
     if (settingsFile == juce::File())
         return {};
 
-    const auto keyFile = TokenKeyStore::getKeyFile (settingsFile);
-
-    if (keyring != nullptr)
-        return TokenKeyStore::findOrMakeKey (keyFile, *keyring);
-
-    DesktopKeyring desktop;
-    return TokenKeyStore::findOrMakeKey (keyFile, desktop);
+    return TokenKeyStore::findOrMakeKey (TokenKeyStore::getKeyFile (settingsFile), *keyring);
 }
 
 /** Ends a look-up (lock held): a key that was not found is looked for again next time. */
@@ -226,7 +217,7 @@ void TokenKeyStore::startLookUp()
     const auto settingsFile = currentSettingsFile();
     lookUp.stage = LookUp::Stage::running;
     lookUp.worker = std::thread (
-        [settingsFile, keyring = lookUp.keyring, &lookUp]
+        [settingsFile, keyring = API::ServiceBehaviour::get()->getKeyring(), &lookUp]
         {
             const auto key = findKey (settingsFile, keyring);
             const std::lock_guard<std::mutex> done (lookUp.lock);
@@ -245,23 +236,21 @@ juce::MemoryBlock TokenKeyStore::getKey()
 
     // Nobody started a look-up: this thread makes it, and any other caller waits for it.
     lookUp.stage = LookUp::Stage::running;
-    const auto keyring = lookUp.keyring;
     guard.unlock();
 
-    const auto key = findKey (currentSettingsFile(), keyring);
+    const auto key = findKey (currentSettingsFile(), API::ServiceBehaviour::get()->getKeyring());
 
     guard.lock();
     finishLookUp (lookUp, key);
     return key;
 }
 
-void TokenKeyStore::setKeyring (std::shared_ptr<Keyring> keyring)
+void TokenKeyStore::forgetKey()
 {
     auto& lookUp = theLookUp();
     std::unique_lock<std::mutex> guard (lookUp.lock);
     lookUp.finished.wait (guard, [&] { return lookUp.stage != LookUp::Stage::running; });
 
-    lookUp.keyring = std::move (keyring);
     lookUp.key.reset();
     lookUp.stage = LookUp::Stage::notFound;
 }

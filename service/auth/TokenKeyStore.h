@@ -38,9 +38,9 @@ public:
         it has none; else, when no keyring answered, the key of a new key file. */
     static juce::MemoryBlock findOrMakeKey (const juce::File& keyFile, Keyring& keyring);
 
-    /** Asks this keyring in place of the desktop's (null: the desktop's again) and forgets
-        the key found so far. For tests. */
-    static void setKeyring (std::shared_ptr<Keyring> keyring);
+    /** Forgets the key found so far, as a new run of the program would: the next look-up asks the
+        keyring of the service behaviour in use again. For tests. */
+    static void forgetKey();
 };
 
 } // namespace auth

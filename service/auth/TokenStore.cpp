@@ -1,6 +1,7 @@
 #include "service/auth/TokenStore.h"
 
 #include "foundation/settings/SettingsKeys.h"
+#include "foundation/settings/SettingsStorage.h"
 #include "service/auth/TokenKeyStore.h"
 #include "service/auth/TokenSealer.h"
 
@@ -13,15 +14,6 @@ namespace auth
 namespace
 {
 const char* const expiryClaim = "exp";
-
-juce::PropertiesFile* userSettings (juce::ApplicationProperties& settings)
-{
-    // Before the application has set up its settings there is nowhere to keep a token.
-    if (settings.getStorageParameters().applicationName.isEmpty())
-        return nullptr;
-
-    return settings.getUserSettings();
-}
 
 int sextetValue (char c)
 {
@@ -41,9 +33,10 @@ int sextetValue (char c)
 
 bool storeAccessToken (const juce::String& token)
 {
-    juce::SharedResourcePointer<juce::ApplicationProperties> settings;
-    auto* file = userSettings (*settings);
+    settings::SharedSettings holder;
+    auto* file = settings::findUserSettings (*holder);
 
+    // Before the application has set up its settings there is nowhere to keep a token.
     if (file == nullptr)
         return false;
 
@@ -62,16 +55,16 @@ bool storeAccessToken (const juce::String& token)
 
 void storeTokenType (const juce::String& tokenType)
 {
-    juce::SharedResourcePointer<juce::ApplicationProperties> settings;
+    settings::SharedSettings holder;
 
-    if (auto* file = userSettings (*settings))
+    if (auto* file = settings::findUserSettings (*holder))
         file->setValue (settings_keys::lastTokenType.toString(), tokenType);
 }
 
 juce::String getStoredAccessToken()
 {
-    juce::SharedResourcePointer<juce::ApplicationProperties> settings;
-    auto* file = userSettings (*settings);
+    settings::SharedSettings holder;
+    auto* file = settings::findUserSettings (*holder);
 
     if (file == nullptr)
         return {};

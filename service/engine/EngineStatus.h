@@ -1,5 +1,7 @@
 #pragma once
 
+#include "service/engine/JobState.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace engine
@@ -15,7 +17,7 @@ struct EngineStatus
     bool waiting = false;
     int projectId = -1;
     int separationTypeUid = 0;
-    int state = 8;
+    int state = JobState::noSuchJob;
 };
 
 } // namespace engine

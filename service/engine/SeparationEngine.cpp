@@ -1,11 +1,12 @@
 #include "service/engine/SeparationEngine.h"
 
+#include "foundation/exceptions/Exceptions.h"
 #include "foundation/session/Session.h"
 #include "foundation/tree/Identifiers.h"
 #include "service/Separation.h"
+#include "service/ServiceBehaviour.h"
 #include "service/auth/Auth0.h"
 #include "service/auth/TokenStore.h"
-#include "service/engine/PatientLock.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -16,21 +17,9 @@ namespace engine
 namespace
 {
 constexpr int passIntervalMs = 25;
-constexpr int lockRetryMs = 10;
 constexpr int stopWaitMs = 300;
 constexpr int stopGraceMs = 5000;
-constexpr int lastRunningState = SeparationThread::downloading;
 const char* const engineFolderName = "engine";
-
-juce::String makeHeader (const juce::String& token)
-{
-    return "Authorization: Bearer " + token;
-}
-
-PatientLock::Pause sleepBetweenTries()
-{
-    return PatientLock::sleepFor (lockRetryMs);
-}
 } // namespace
 
 SeparationEngine::SeparationEngine() : juce::Thread ("SeparationEngineThread")
@@ -40,17 +29,27 @@ SeparationEngine::SeparationEngine() : juce::Thread ("SeparationEngineThread")
 
 SeparationEngine::~SeparationEngine()
 {
-    stop();
+    // At the program's exit, when the message thread may be gone already.
+    stopJobs();
 }
 
 SeparationEngine& SeparationEngine::getInstance()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     static SeparationEngine engine;
     return engine;
 }
 
+PatientLock SeparationEngine::lockEngine() const
+{
+    return PatientLock (lock, PatientLock::sleepFor (API::ServiceBehaviour::get()->getTiming().lockRetryMs));
+}
+
 void SeparationEngine::bind (const KovraValueTree& rootHandle)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (rootHandle.tree.getType() != ids::root)
         throw std::invalid_argument ("SeparationEngine : invalid parent name");
 
@@ -58,7 +57,7 @@ void SeparationEngine::bind (const KovraValueTree& rootHandle)
     root = std::make_unique<KovraValueTree> (rootHandle);
 
     {
-        const juce::ScopedLock lock (bindLock);
+        const auto engineLock = lockEngine();
         engineNode = node;
     }
 
@@ -74,7 +73,7 @@ void SeparationEngine::bind (const KovraValueTree& rootHandle)
 
 bool SeparationEngine::isBound() const
 {
-    const juce::ScopedLock lock (bindLock);
+    const auto engineLock = lockEngine();
     return engineNode.isValid();
 }
 
@@ -82,47 +81,59 @@ bool SeparationEngine::isBound() const
 int SeparationEngine::queueSeparation (int projectId, int type, const juce::String& sourcePath,
                                        const juce::String& resultDirectory)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (type < 0 || type >= separations::getSeparationTypeCount())
         throw exception::EngineInvalidType ("Can't queue separation for unknown type : " +
                                             juce::String (type));
 
-    const PatientLock lock (tableLock, sleepBetweenTries());
+    const auto engineLock = lockEngine();
     const auto id = nextJobId;
     const auto workDirectory =
         getSessionFolder().getChildFile (engineFolderName).getChildFile (juce::String (id));
 
     jobs[id] = std::make_shared<SeparationThread> (type, projectId, workDirectory.getFullPathName(),
-                                                   resultDirectory, sourcePath);
+                                                   resultDirectory, sourcePath, authorization);
     ++nextJobId;
     return id;
 }
 
 void SeparationEngine::cancelSeparation (int jobId)
 {
-    const PatientLock lock (cancelLock, sleepBetweenTries());
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto engineLock = lockEngine();
     cancelList.push_back (jobId);
 }
 
 void SeparationEngine::removeProjectSeparations (int projectId)
 {
-    const PatientLock lock (eraseLock, sleepBetweenTries());
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    const auto engineLock = lockEngine();
     eraseList.push_back (projectId);
 }
 
 void SeparationEngine::setResultDirectory (int jobId, const juce::String& directory)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (const auto job = findJob (jobId))
         job->setResultDirectory (juce::File (directory));
 }
 
 int SeparationEngine::getSeparationState (int jobId) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto job = findJob (jobId);
-    return job != nullptr ? job->getState() : SeparationThread::noSuchJob;
+    return job != nullptr ? job->getState() : JobState::noSuchJob;
 }
 
 SeparationEngine::Stems SeparationEngine::getSeparationResults (int jobId)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // The second reference keeps the job alive while its files move, even if a pass drops it meanwhile.
     const auto job = findJob (jobId);
     return job != nullptr ? job->installResults() : Stems();
@@ -130,18 +141,25 @@ SeparationEngine::Stems SeparationEngine::getSeparationResults (int jobId)
 
 std::shared_ptr<SeparationThread> SeparationEngine::findJob (int jobId) const
 {
-    const PatientLock lock (tableLock, sleepBetweenTries());
+    const auto engineLock = lockEngine();
     const auto found = jobs.find (jobId);
     return found != jobs.end() ? found->second : nullptr;
 }
 
-std::vector<std::pair<int, std::shared_ptr<SeparationThread>>> SeparationEngine::copyJobs() const
+SeparationEngine::JobList SeparationEngine::copyJobs() const
 {
-    const PatientLock lock (tableLock, sleepBetweenTries());
+    const auto engineLock = lockEngine();
     return {jobs.begin(), jobs.end()};
 }
 
 void SeparationEngine::stop()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    stopJobs();
+}
+
+void SeparationEngine::stopJobs()
 {
     signalThreadShouldExit();
     notify();
@@ -160,22 +178,23 @@ void SeparationEngine::stop()
     JobTable leaving;
 
     {
-        const PatientLock lock (tableLock, sleepBetweenTries());
+        const auto engineLock = lockEngine();
         leaving.swap (jobs);
+        eraseList.clear();
     }
 
+    // Destroyed here, outside the engine's lock: each stops its own thread.
     leaving.clear();
-
-    const PatientLock lock (eraseLock, sleepBetweenTries());
-    eraseList.clear();
 }
 
 void SeparationEngine::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     juce::SharedResourcePointer<auth::Auth0> auth;
 
-    if (source == &*auth && ! auth->isLoggedIn() && SeparationThread::hasAuthorizationHeader())
-        setAuthChanged (true);
+    if (source == &*auth && ! auth->isLoggedIn())
+        authorization->noteSignOut();
 }
 
 //==============================================================================
@@ -205,7 +224,7 @@ void SeparationEngine::updateSeparations()
     EngineStatus status;
 
     {
-        const juce::ScopedLock lock (bindLock);
+        const auto engineLock = lockEngine();
         status.node = engineNode;
     }
 
@@ -221,10 +240,10 @@ void SeparationEngine::updateSeparations()
 
         const auto state = job->getState();
 
-        if (state > lastRunningState)
+        if (state > JobState::downloading)
             continue;
 
-        if (state == SeparationThread::queued)
+        if (state == JobState::queued)
         {
             if (active != 0)
             {
@@ -232,50 +251,13 @@ void SeparationEngine::updateSeparations()
                 continue;
             }
 
-            if (isAuthChanged())
-            {
-                SeparationThread::clearAuthorizationHeader();
-                setAuthChanged (false);
-            }
-
-            if (! SeparationThread::hasAuthorizationHeader() && ! setAuthorizationHeader (*job))
-                status.waiting = true;
-
-            job->start();
+            startQueuedJob (*job, status);
         }
 
         ++active;
 
-        if (isAuthChanged())
-        {
-            // Signed out mid-job: the job starts over and waits for the next sign-in,
-            // which the user gives when they choose to.
-            SeparationThread::clearAuthorizationHeader();
-            job->restart();
-            setAuthChanged (false);
-            logInRequested = true;
-        }
-        else if (job->isWorking())
-        {
-        }
-        else if (job->markFinishedIfDone())
-        {
+        if (! followRunningJob (*job, status))
             --active;
-        }
-        else
-        {
-            status.waiting = true;
-
-            if (! logInRequested)
-            {
-                requestLogIn();
-                logInRequested = true;
-            }
-            else if (setAuthorizationHeader (*job))
-            {
-                logInRequested = false;
-            }
-        }
 
         status.state = job->getState();
         status.progression = job->getProgress();
@@ -287,12 +269,55 @@ void SeparationEngine::updateSeparations()
     postStatus (status);
 }
 
+void SeparationEngine::startQueuedJob (SeparationThread& job, EngineStatus& status)
+{
+    // A sign-out noted while no job ran leaves nothing to start over.
+    authorization->takeSignOut();
+
+    if (! authorization->hasHeader() && ! setAuthorizationHeader (job))
+        status.waiting = true;
+
+    job.start();
+}
+
+bool SeparationEngine::followRunningJob (SeparationThread& job, EngineStatus& status)
+{
+    if (authorization->takeSignOut())
+    {
+        // Signed out mid-job: the job starts over and waits for the next sign-in,
+        // which the user gives when they choose to.
+        job.restart();
+        logInRequested = true;
+        return true;
+    }
+
+    if (job.isWorking())
+        return true;
+
+    if (job.markFinishedIfDone())
+        return false;
+
+    status.waiting = true;
+
+    if (! logInRequested)
+    {
+        requestLogIn();
+        logInRequested = true;
+    }
+    else if (setAuthorizationHeader (job))
+    {
+        logInRequested = false;
+    }
+
+    return true;
+}
+
 void SeparationEngine::cancelRequestedJobs()
 {
     std::vector<int> listed;
 
     {
-        const PatientLock lock (cancelLock, sleepBetweenTries());
+        const auto engineLock = lockEngine();
         listed.swap (cancelList);
     }
 
@@ -304,19 +329,11 @@ void SeparationEngine::cancelRequestedJobs()
 void SeparationEngine::eraseRequestedProjects()
 {
     std::vector<int> projects;
-
-    {
-        const PatientLock lock (eraseLock, sleepBetweenTries());
-        projects.swap (eraseList);
-    }
-
-    if (projects.empty())
-        return;
-
     std::vector<std::shared_ptr<SeparationThread>> leaving;
 
     {
-        const PatientLock lock (tableLock, sleepBetweenTries());
+        const auto engineLock = lockEngine();
+        projects.swap (eraseList);
 
         for (auto it = jobs.begin(); it != jobs.end();)
         {
@@ -332,7 +349,7 @@ void SeparationEngine::eraseRequestedProjects()
         }
     }
 
-    // Destroyed here, outside the table's lock: each stops its own thread.
+    // Destroyed here, outside the engine's lock: each stops its own thread.
 }
 
 bool SeparationEngine::setAuthorizationHeader (SeparationThread& job)
@@ -344,10 +361,10 @@ bool SeparationEngine::setAuthorizationHeader (SeparationThread& job)
     if (token.isEmpty())
         return false;
 
-    const auto header = makeHeader (token);
+    const auto header = SharedAuthorization::makeHeader (token);
 
     // The service has turned this token down already; only a new sign-in helps.
-    if (SeparationThread::isRefusedHeader (header))
+    if (authorization->isRefused (header))
         return false;
 
     job.setAuthorizationHeader (header);
@@ -359,13 +376,13 @@ void SeparationEngine::requestLogIn()
     // The sign-in belongs to the message thread: it opens the browser through
     // components and starts a sign-in whose state only that thread writes.
     juce::MessageManager::callAsync (
-        []
+        [shared = authorization]
         {
             juce::SharedResourcePointer<auth::Auth0> auth;
 
             // A token that the service refused while it is still valid here would be
             // handed straight back: forget it, so the sign-in opens.
-            if (SeparationThread::isRefusedHeader (makeHeader (auth::getStoredAccessToken())))
+            if (shared->isRefused (SharedAuthorization::makeHeader (auth::getStoredAccessToken())))
                 auth->logOut();
 
             auth->getAccessToken();
@@ -401,18 +418,6 @@ void SeparationEngine::publishStatus (const EngineStatus& status)
     node.setProperty (ids::state, status.state, nullptr);
     node.setProperty (ids::working, status.working, nullptr);
     node.setProperty (ids::waiting, status.waiting, nullptr);
-}
-
-void SeparationEngine::setAuthChanged (bool changed)
-{
-    const PatientLock lock (authLock, sleepBetweenTries());
-    authChanged = changed;
-}
-
-bool SeparationEngine::isAuthChanged() const
-{
-    const PatientLock lock (authLock, sleepBetweenTries());
-    return authChanged;
 }
 
 } // namespace engine

@@ -7,8 +7,8 @@ namespace engine
 
 /** The pauses and limits of a separation job's conversation with the service.
 
-    The defaults are the ones the program runs with; tests shorten the pauses
-    so a whole job fits in a few seconds.
+    The defaults are the ones the program runs with; tests hand in shorter
+    pauses through API::ServiceBehaviour, so a whole job fits in a few seconds.
 */
 struct SeparationTiming
 {

@@ -71,7 +71,7 @@ TEST_F (SignInShellTest, ABrowserSignInStartedBeforeALanguageChangeEndsAfterIt)
 TEST_F (SignInShellTest, TheStartLooksTheTokenKeyUpOffTheMessageThread)
 {
     const auto keyring = std::make_shared<auth_test::ScriptedKeyring>();
-    auth::TokenKeyStore::setKeyring (keyring);
+    auth_test::useKeyring (keyring);
 
     {
         kovra4protoApplication application (test_support::FakeDocumentModel::factory (state));
@@ -90,5 +90,5 @@ TEST_F (SignInShellTest, TheStartLooksTheTokenKeyUpOffTheMessageThread)
         application.shutdown();
     }
 
-    auth::TokenKeyStore::setKeyring (nullptr);
+    auth_test::useKeyring (nullptr);
 }

@@ -83,7 +83,7 @@ int FakeSeparationJobs::queueSeparation (int projectId, int type, const juce::St
         throw exception::EngineInvalidType ("Can't queue separation for unknown type : " +
                                             juce::String (type));
 
-    jobs[nextId] = Job{projectId, type, sourcePath, resultDirectory, 0, false, {}};
+    jobs[nextId] = Job{projectId, type, sourcePath, resultDirectory, engine::JobState::queued, false, {}};
     return nextId++;
 }
 
@@ -106,12 +106,12 @@ void FakeSeparationJobs::setResultDirectory (int jobId, const juce::String& dire
 
 int FakeSeparationJobs::getSeparationState (int jobId)
 {
-    return jobs.count (jobId) != 0 ? jobs[jobId].state : noSuchJob;
+    return jobs.count (jobId) != 0 ? jobs[jobId].state : engine::JobState::noSuchJob;
 }
 
 FakeSeparationJobs::Results FakeSeparationJobs::getSeparationResults (int jobId)
 {
-    if (jobs.count (jobId) == 0 || jobs[jobId].state != finished)
+    if (jobs.count (jobId) == 0 || jobs[jobId].state != engine::JobState::finished)
         return {};
 
     auto& job = jobs[jobId];
@@ -126,7 +126,7 @@ FakeSeparationJobs::Results FakeSeparationJobs::getSeparationResults (int jobId)
     for (const auto& result : job.results)
         workFolders[jobId].getChildFile (result.first).moveFileTo (target.getChildFile (result.first));
 
-    job.state = 10;
+    job.state = engine::JobState::installed;
     return job.results;
 }
 
@@ -137,7 +137,7 @@ void FakeSeparationJobs::finish (int jobId, const juce::File& workFolder, const 
 
     workFolders[jobId] = workFolder;
     jobs[jobId].results = results;
-    jobs[jobId].state = finished;
+    jobs[jobId].state = engine::JobState::finished;
 }
 
 } // namespace model_test

@@ -41,7 +41,7 @@ public:
         int type;
         juce::String source;
         juce::String resultDirectory;
-        int state = 0;
+        int state = engine::JobState::queued;
         bool cancelled = false;
         Results results;
     };

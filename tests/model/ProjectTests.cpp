@@ -140,7 +140,7 @@ TEST_F (ProjectTest, RequestsFromTheTreeQueueAndCancelJobs)
     EXPECT_TRUE (KovraValueTree::getIntArray (node, ids::separationToCancel).isEmpty());
     EXPECT_EQ (project->getJobs().size(), 2u) << "a cancelled job stays until the timer sees it";
 
-    jobs.jobs[1].state = FakeSeparationJobs::cancelled;
+    jobs.jobs[1].state = engine::JobState::cancelled;
     EXPECT_TRUE (timerRunsUntil ([&] { return project->getJobs().size() == 1; }));
 }
 

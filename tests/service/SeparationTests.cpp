@@ -1,6 +1,7 @@
 #include "service/Separation.h"
 #include "service/SeparationRequest.h"
 #include "service/SeparationStatus.h"
+#include "service/engine/JobState.h"
 
 #include <gtest/gtest.h>
 
@@ -100,12 +101,19 @@ TEST (SeparationTypes, UnknownTypesAndMethodsGiveNothing)
 
 TEST (SeparationStatus, NamesStatesZeroToSixOnly)
 {
-    const char* names[] = {"Waiting",    "Log in Needed", "Uploading", "Pending",
-                           "Processing", "Downloading",   "Finished"};
+    using engine::JobState;
 
-    for (int state = 0; state < 7; ++state)
-        EXPECT_EQ (getSeparationStatusName (state), names[state]);
+    const std::pair<int, const char*> named[] = {
+        {JobState::queued, "Waiting"},        {JobState::waitingForToken, "Log in Needed"},
+        {JobState::uploading, "Uploading"},   {JobState::requesting, "Pending"},
+        {JobState::processing, "Processing"}, {JobState::downloading, "Downloading"},
+        {JobState::finished, "Finished"},
+    };
 
-    for (int state : {7, 8, 9, 10, -1})
+    for (const auto& [state, name] : named)
+        EXPECT_EQ (getSeparationStatusName (state), name);
+
+    for (int state : {(int)JobState::failed, (int)JobState::noSuchJob, (int)JobState::cancelled,
+                      (int)JobState::installed, -1})
         EXPECT_EQ (getSeparationStatusName (state), "");
 }

@@ -2,6 +2,7 @@
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "service/ServerSelector.h"
+#include "service/ServiceBehaviour.h"
 #include "service/auth/AuthTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -109,9 +110,18 @@ TEST (ServerSelector, AddressesCanBeReadFromSeveralThreadsAndOverridden)
 
     EXPECT_EQ (matching.load(), 8);
 
-    ServerSelector::overrideServerUrls ("https://127.0.0.1:1/v2", "https://127.0.0.1:1");
+    struct OtherService : API::ServiceBehaviour
+    {
+        API::ServerAddresses getServerAddresses() const override
+        {
+            return {"https://127.0.0.1:1/v2", "https://127.0.0.1:1"};
+        }
+    };
+
+    API::ServiceBehaviour::set (std::make_shared<OtherService>());
     juce::String storage, api;
     ServerSelector::getServerUrls (storage, api);
+    API::ServiceBehaviour::set (nullptr);
     EXPECT_EQ (storage, "https://127.0.0.1:1/v2");
     EXPECT_EQ (api, "https://127.0.0.1:1");
 }

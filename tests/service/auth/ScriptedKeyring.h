@@ -1,9 +1,12 @@
 #pragma once
 
+#include "service/ServiceBehaviour.h"
 #include "service/auth/Keyring.h"
+#include "service/auth/TokenKeyStore.h"
 
 #include <atomic>
 #include <juce_events/juce_events.h>
+#include <memory>
 
 namespace auth_test
 {
@@ -36,5 +39,27 @@ struct ScriptedKeyring final : auth::Keyring
     std::atomic<int> lookUps{0};
     std::atomic<bool> askedOnMessageThread{false};
 };
+
+/** The program's behaviour with another keyring. */
+struct KeyringBehaviour final : API::ServiceBehaviour
+{
+    explicit KeyringBehaviour (std::shared_ptr<auth::Keyring> keyringToUse)
+        : keyring (std::move (keyringToUse))
+    {
+    }
+
+    std::shared_ptr<auth::Keyring> getKeyring() const override { return keyring; }
+
+    const std::shared_ptr<auth::Keyring> keyring;
+};
+
+/** Asks this keyring in place of the desktop's (nullptr: the desktop's again) and forgets the key
+    found so far, as a new run of the program would. */
+inline void useKeyring (std::shared_ptr<auth::Keyring> keyring)
+{
+    API::ServiceBehaviour::set (keyring != nullptr ? std::make_shared<KeyringBehaviour> (std::move (keyring))
+                                                   : nullptr);
+    auth::TokenKeyStore::forgetKey();
+}
 
 } // namespace auth_test

@@ -59,7 +59,7 @@ TEST (TokenKeyStore, ASlowKeyringSignsTheUserOutOnceNotOnEverySwitch)
     auto startRun = [&keyring] (bool keyringAnswers)
     {
         keyring->answers = keyringAnswers;
-        TokenKeyStore::setKeyring (keyring);
+        auth_test::useKeyring (keyring);
     };
 
     startRun (true);
@@ -80,14 +80,14 @@ TEST (TokenKeyStore, ASlowKeyringSignsTheUserOutOnceNotOnEverySwitch)
         EXPECT_EQ (auth::getStoredAccessToken(), second) << "keyring answers: " << answers;
     }
 
-    TokenKeyStore::setKeyring (nullptr);
+    auth_test::useKeyring (nullptr);
 }
 
 TEST (TokenKeyStore, TheLookUpStartedEarlyRunsOffTheMessageThreadAndOnlyOnce)
 {
     auth_test::ScopedSettings settings;
     const auto keyring = std::make_shared<ScriptedKeyring>();
-    TokenKeyStore::setKeyring (keyring);
+    auth_test::useKeyring (keyring);
 
     TokenKeyStore::startLookUp();
     TokenKeyStore::startLookUp();
@@ -98,5 +98,5 @@ TEST (TokenKeyStore, TheLookUpStartedEarlyRunsOffTheMessageThreadAndOnlyOnce)
     EXPECT_EQ (keyring->lookUps.load(), 1);
     EXPECT_FALSE (keyring->askedOnMessageThread.load());
 
-    TokenKeyStore::setKeyring (nullptr);
+    auth_test::useKeyring (nullptr);
 }

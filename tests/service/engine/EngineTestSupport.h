@@ -1,7 +1,7 @@
 #pragma once
 
 #include "foundation/session/Session.h"
-#include "service/ServerSelector.h"
+#include "service/ServiceBehaviour.h"
 #include "service/auth/AuthTestSupport.h"
 #include "service/engine/SeparationThread.h"
 #include "standin/StandIn.h"
@@ -19,6 +19,40 @@ struct Report
     juce::String text, message;
 };
 
+/** The stand-in's addresses and short pauses; failure reports are recorded, or shown as the program
+    shows them when no record is given. */
+class TestBehaviour : public API::ServiceBehaviour
+{
+public:
+    TestBehaviour (const juce::String& baseUrl, std::vector<Report>* recordedReports)
+        : standInUrl (baseUrl), reports (recordedReports)
+    {
+    }
+
+    API::ServerAddresses getServerAddresses() const override { return {standInUrl + "/v2", standInUrl}; }
+
+    engine::SeparationTiming getTiming() const override
+    {
+        engine::SeparationTiming timing;
+        timing.pollPauseMs = 20;
+        timing.missingResultPauseMs = 20;
+        timing.unreachablePauseMs = 30;
+        return timing;
+    }
+
+    void reportFailure (const exception::KovraException& failure, const juce::String& message) const override
+    {
+        if (reports != nullptr)
+            reports->push_back ({failure.what(), message});
+        else
+            ServiceBehaviour::reportFailure (failure, message);
+    }
+
+private:
+    const juce::String standInUrl;
+    std::vector<Report>* const reports;
+};
+
 /** The stand-in service, short pauses, recorded failure reports and a source file to separate. */
 class ServiceFixture : public ::testing::Test
 {
@@ -26,24 +60,20 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE (standIn.isRunning()) << standIn.getStartError();
-        API::ServerSelector::overrideServerUrls (standIn.getBaseUrl() + "/v2", standIn.getBaseUrl());
-
-        engine::SeparationTiming timing;
-        timing.pollPauseMs = 20;
-        timing.missingResultPauseMs = 20;
-        timing.unreachablePauseMs = 30;
-        engine::SeparationThread::setTiming (timing);
-        engine::SeparationThread::setFailureReporter (
-            [this] (const exception::KovraException& failure, const juce::String& message) {
-                reports.push_back ({failure.what(), message});
-            });
+        API::ServiceBehaviour::set (std::make_shared<TestBehaviour> (standIn.getBaseUrl(), &reports));
 
         setSessionName ("engine_test");
         source = getSessionFolder().getChildFile ("song.wav");
         writeSource (source, 3000);
     }
 
-    void TearDown() override { engine::SeparationThread::setFailureReporter (nullptr); }
+    void TearDown() override { API::ServiceBehaviour::set (nullptr); }
+
+    /** Failures go to the warning box and the error log from now on, as in the program. */
+    void showFailureReports()
+    {
+        API::ServiceBehaviour::set (std::make_shared<TestBehaviour> (standIn.getBaseUrl(), nullptr));
+    }
 
     static void writeSource (const juce::File& file, int size)
     {

@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/errors/ErrorLog.h"
+#include "foundation/exceptions/Exceptions.h"
 #include "foundation/tree/Identifiers.h"
 #include "service/auth/Auth0.h"
 #include "service/auth/TokenStore.h"
@@ -8,6 +9,7 @@
 
 #include <atomic>
 
+using engine::JobState;
 using engine::SeparationEngine;
 using engine::SeparationThread;
 using engine_test::ServiceFixture;
@@ -116,7 +118,7 @@ TEST_F (SeparationEngineTest, StartsWithAnEmptyStatusAndRefusesWhatItCannotRun)
     EXPECT_EQ ((int)node[ids::pendingCount], 0);
     EXPECT_EQ ((double)node[ids::progression], 0.0);
     EXPECT_EQ ((int)node[ids::separationTypeUid], 0);
-    EXPECT_EQ ((int)node[ids::state], 8);
+    EXPECT_EQ ((int)node[ids::state], JobState::noSuchJob);
     EXPECT_FALSE ((bool)node[ids::working]);
     EXPECT_FALSE ((bool)node[ids::waiting]);
 
@@ -132,10 +134,10 @@ TEST_F (SeparationEngineTest, StartsWithAnEmptyStatusAndRefusesWhatItCannotRun)
         EXPECT_STREQ (failure.what(), "Can't queue separation for unknown type : 5");
     }
 
-    EXPECT_EQ (engine().getSeparationState (0), 8);
+    EXPECT_EQ (engine().getSeparationState (0), JobState::noSuchJob);
     EXPECT_EQ (queue (1, 1), 0) << "a refused type uses no id";
     EXPECT_TRUE (engine().getSeparationResults (0).empty());
-    EXPECT_TRUE (waitForState (0, SeparationThread::waitingForToken));
+    EXPECT_TRUE (waitForState (0, JobState::waitingForToken));
 }
 
 TEST_F (SeparationEngineTest, QueuedJobsRunOneAfterTheOther)
@@ -144,8 +146,8 @@ TEST_F (SeparationEngineTest, QueuedJobsRunOneAfterTheOther)
     const auto first = queue (1, 1);
     const auto second = queue (2, 3);
 
-    ASSERT_TRUE (waitForState (first, SeparationThread::finished));
-    ASSERT_TRUE (waitForState (second, SeparationThread::finished));
+    ASSERT_TRUE (waitForState (first, JobState::finished));
+    ASSERT_TRUE (waitForState (second, JobState::finished));
     EXPECT_TRUE (reports.empty());
 
     // The second job's upload begins after the first job's last file.
@@ -162,10 +164,11 @@ TEST_F (SeparationEngineTest, QueuedJobsRunOneAfterTheOther)
     EXPECT_EQ (engine().getSeparationResults (first), expected);
     EXPECT_TRUE (resultFolder (1, 1).getChildFile ("voice.wav").existsAsFile());
     EXPECT_TRUE (resultFolder (1, 1).getChildFile ("other.wav").existsAsFile());
-    EXPECT_EQ (engine().getSeparationState (first), SeparationThread::installed);
+    EXPECT_EQ (engine().getSeparationState (first), JobState::installed);
     EXPECT_TRUE (engine().getSeparationResults (first).empty());
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return (int)engineNode()[ids::state] == 8; }, 2000));
+    ASSERT_TRUE (
+        pumpMessagesUntil ([&] { return (int)engineNode()[ids::state] == JobState::noSuchJob; }, 2000));
     EXPECT_FALSE ((bool)engineNode()[ids::working]);
 }
 
@@ -176,7 +179,8 @@ TEST_F (SeparationEngineTest, WithoutATokenTheJobWaitsAndTheSignInOpensOnce)
         [&]
         {
             const auto node = engineNode();
-            return (int)node[ids::state] == 1 && (bool)node[ids::waiting] && (bool)node[ids::working];
+            return (int)node[ids::state] == JobState::waitingForToken && (bool)node[ids::waiting] &&
+                   (bool)node[ids::working];
         }));
 
     pumpMessagesFor (300);
@@ -185,7 +189,7 @@ TEST_F (SeparationEngineTest, WithoutATokenTheJobWaitsAndTheSignInOpensOnce)
     EXPECT_TRUE (standIn.getRequests().isEmpty());
 
     signIn ("user-1");
-    ASSERT_TRUE (waitForState (id, SeparationThread::finished));
+    ASSERT_TRUE (waitForState (id, JobState::finished));
     EXPECT_EQ (signInRequests.load(), 1);
 }
 
@@ -199,14 +203,14 @@ TEST_F (SeparationEngineTest, SigningOutMidUploadStartsTheJobOverForTheNextSignI
         const auto uploadsBefore = requestsTo ("GET", "/v2/").size();
         const auto id = queue (1, 2);
         ASSERT_TRUE (pumpMessagesUntil ([&] { return requestsTo ("GET", "/v2/").size() > uploadsBefore; }));
-        ASSERT_TRUE (waitForState (id, SeparationThread::uploading));
+        ASSERT_TRUE (waitForState (id, JobState::uploading));
         pumpMessagesFor (100);
 
         auth->logOut();
         ASSERT_TRUE (pumpMessagesUntil (
             [&]
             {
-                return engine().getSeparationState (id) == SeparationThread::waitingForToken &&
+                return engine().getSeparationState (id) == JobState::waitingForToken &&
                        (bool)engineNode()[ids::waiting];
             }));
         pumpMessagesFor (100);
@@ -214,19 +218,19 @@ TEST_F (SeparationEngineTest, SigningOutMidUploadStartsTheJobOverForTheNextSignI
 
         standIn.setRoutes ("[]");
         signIn (user);
-        ASSERT_TRUE (waitForState (id, SeparationThread::finished));
+        ASSERT_TRUE (waitForState (id, JobState::finished));
 
         const auto uploads = requestsTo ("GET", "/v2/");
         EXPECT_EQ (uploads.size(), uploadsBefore + 2);
         EXPECT_TRUE (uploads.getLast()["path"].toString().startsWith ("/v2/" + user + "/"));
         engine().removeProjectSeparations (1);
-        ASSERT_TRUE (waitForState (id, SeparationThread::noSuchJob));
+        ASSERT_TRUE (waitForState (id, JobState::noSuchJob));
     }
 }
 
 TEST_F (SeparationEngineTest, ARefusedUploadFailsItsJobWithAWarningAndTheNextJobStarts)
 {
-    SeparationThread::setFailureReporter (nullptr);
+    showFailureReports();
     const auto logBefore = error_handler::readErrorLog().length();
     standIn.setRoutes ("[{\"method\": \"PUT\", \"path\": \"/upload/*\", \"replies\": [{\"status\": 403}, "
                        "{\"pass\": true}]}]");
@@ -234,8 +238,8 @@ TEST_F (SeparationEngineTest, ARefusedUploadFailsItsJobWithAWarningAndTheNextJob
 
     const auto refused = queue (1, 1);
     const auto next = queue (2, 1);
-    ASSERT_TRUE (waitForState (refused, SeparationThread::failed));
-    ASSERT_TRUE (waitForState (next, SeparationThread::finished));
+    ASSERT_TRUE (waitForState (refused, JobState::failed));
+    ASSERT_TRUE (waitForState (next, JobState::finished));
 
     const auto text = juce::String ("Error uploading file\n HTPP response : 403");
     auto* dialog = UI::MessageDisplayer::getInstance()->getDialog (0);
@@ -251,10 +255,10 @@ TEST_F (SeparationEngineTest, RemovingAProjectMidPollDropsItsJob)
     standIn.setServiceOptions ("{\"running_polls\": 100000}");
     signIn ("user-1");
     const auto id = queue (1, 0);
-    ASSERT_TRUE (waitForState (id, SeparationThread::processing));
+    ASSERT_TRUE (waitForState (id, JobState::processing));
 
     engine().removeProjectSeparations (1);
-    ASSERT_TRUE (waitForState (id, SeparationThread::noSuchJob));
+    ASSERT_TRUE (waitForState (id, JobState::noSuchJob));
 
     const auto polls = requestsTo ("GET", "/api/jobs/").size();
     pumpMessagesFor (200);
@@ -276,7 +280,7 @@ TEST_F (SeparationEngineTest, ATokenTheServiceRefusesAsksForOneNewSignIn)
         auto refuse = [&]
         {
             const auto held =
-                SeparationThread::getAuthorizationHeader().fromFirstOccurrenceOf ("Bearer ", false, false);
+                engine().getAuthorization().getHeader().fromFirstOccurrenceOf ("Bearer ", false, false);
             standIn.setServiceOptions ("{\"running_polls\": 40, \"refused_tokens\": [\"" + token + "\", \"" +
                                        held + "\"]}");
         };
@@ -288,7 +292,7 @@ TEST_F (SeparationEngineTest, ATokenTheServiceRefusesAsksForOneNewSignIn)
 
         if (whilePolling)
         {
-            ASSERT_TRUE (waitForState (id, SeparationThread::processing));
+            ASSERT_TRUE (waitForState (id, JobState::processing));
             refuse();
         }
 
@@ -301,9 +305,9 @@ TEST_F (SeparationEngineTest, ATokenTheServiceRefusesAsksForOneNewSignIn)
         EXPECT_FALSE (auth->isLoggedIn());
 
         signIn ("user-1");
-        ASSERT_TRUE (waitForState (id, SeparationThread::finished));
+        ASSERT_TRUE (waitForState (id, JobState::finished));
         engine().removeProjectSeparations (1);
-        ASSERT_TRUE (waitForState (id, SeparationThread::noSuchJob));
+        ASSERT_TRUE (waitForState (id, JobState::noSuchJob));
     }
 }
 
@@ -322,6 +326,6 @@ TEST_F (SeparationEngineTest, StopDuringATransferEndsEveryThreadWithoutForce)
     juce::Logger::setCurrentLogger (nullptr);
 
     EXPECT_FALSE (engine().isThreadRunning());
-    EXPECT_EQ (engine().getSeparationState (id), 8);
+    EXPECT_EQ (engine().getSeparationState (id), JobState::noSuchJob);
     EXPECT_FALSE (log.text.contains ("killing thread by force")) << log.text;
 }

@@ -2,6 +2,7 @@
 #include "service/engine/ProjectCache.h"
 #include "service/engine/UploadName.h"
 
+using engine::JobState;
 using engine::SeparationThread;
 using engine_test::ServiceFixture;
 using test_support::pumpMessagesUntil;
@@ -15,7 +16,7 @@ protected:
     {
         return std::make_unique<SeparationThread> (type, project, workFolder (id).getFullPathName(),
                                                    resultFolder (project, type).getFullPathName(),
-                                                   source.getFullPathName());
+                                                   source.getFullPathName(), authorization);
     }
 
     /** Starts the job signed in as user-1 and runs the message loop until it has done or failed. */
@@ -23,8 +24,8 @@ protected:
     {
         job.setAuthorizationHeader (headerFor ("user-1"));
         job.start();
-        return pumpMessagesUntil (
-            [&] { return job.hasEndedWork() || job.getState() == SeparationThread::failed; }, 20000);
+        return pumpMessagesUntil ([&] { return job.hasEndedWork() || job.getState() == JobState::failed; },
+                                  20000);
     }
 
     /** The sha256 the stand-in logged for each stored file it served, by path. */
@@ -40,7 +41,7 @@ protected:
 
     void expectFailure (SeparationThread& job, const juce::String& text)
     {
-        EXPECT_EQ (job.getState(), SeparationThread::failed);
+        EXPECT_EQ (job.getState(), JobState::failed);
         EXPECT_FALSE (job.isWorking());
         // The phase's own report comes last, with the phase's message.
         ASSERT_TRUE (pumpMessagesUntil (
@@ -48,6 +49,9 @@ protected:
             2000));
         EXPECT_EQ (reports.back().text, text);
     }
+
+    const std::shared_ptr<engine::SharedAuthorization> authorization =
+        std::make_shared<engine::SharedAuthorization>();
 };
 } // namespace
 
@@ -103,12 +107,12 @@ TEST_F (SeparationJobTest, FourStemsRunsItsPhasesAndDeliversTheServedFiles)
                    hashes.at ("/storage/" + juce::String (k + 1) + "-stem"))
             << names[k];
 
-    job->setState (SeparationThread::finished);
+    job->setState (JobState::finished);
     const auto stems = job->installResults();
     const SeparationThread::Stems expectedStems{
         {"voice.wav", 0}, {"drums.wav", 1}, {"bass.wav", 2}, {"other.wav", 4}};
     EXPECT_EQ (stems, expectedStems);
-    EXPECT_EQ (job->getState(), SeparationThread::installed);
+    EXPECT_EQ (job->getState(), JobState::installed);
 
     for (int k = 0; k < 4; ++k)
     {
@@ -270,7 +274,7 @@ TEST_F (SeparationJobTest, CancelDuringTheUploadStopsTheTransferQuietly)
     EXPECT_TRUE (job->waitForThreadToExit (1000));
     test_support::pumpMessagesFor (50);
 
-    EXPECT_EQ (job->getState(), SeparationThread::cancelled);
+    EXPECT_EQ (job->getState(), JobState::cancelled);
     EXPECT_TRUE (reports.empty());
     EXPECT_TRUE (requestsTo ("DELETE", "/").isEmpty());
 }
@@ -281,7 +285,7 @@ TEST_F (SeparationJobTest, CancelAfterTheRequestsDeletesEachServerJobOnce)
     auto job = makeJob (0, 0, 9);
     job->setAuthorizationHeader (headerFor ("user-1"));
     job->start();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return job->getState() == SeparationThread::processing; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return job->getState() == JobState::processing; }, 10000));
 
     job->cancel();
     job->cancel();
@@ -293,7 +297,7 @@ TEST_F (SeparationJobTest, CancelAfterTheRequestsDeletesEachServerJobOnce)
         deleted.add (request["path"].toString());
 
     EXPECT_EQ (deleted, juce::StringArray ({"/api/jobs/1", "/api/jobs/2", "/api/jobs/3", "/api/jobs/4"}));
-    EXPECT_EQ (job->getState(), SeparationThread::cancelled);
+    EXPECT_EQ (job->getState(), JobState::cancelled);
     test_support::pumpMessagesFor (50);
     EXPECT_TRUE (reports.empty());
 }
@@ -350,7 +354,7 @@ TEST_F (SeparationJobTest, StemFilesAndObjectNamesFollowTheSourceExtension)
     for (const auto& c : cases)
     {
         const auto path = getSessionFolder().getChildFile (c.source).getFullPathName();
-        const SeparationThread job (1, 0, workFolder (0).getFullPathName(), {}, path);
+        const SeparationThread job (1, 0, workFolder (0).getFullPathName(), {}, path, authorization);
         EXPECT_EQ (job.getStems(), c.stems);
 
         const auto name = createUniqueUploadName (path);
