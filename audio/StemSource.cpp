@@ -9,14 +9,11 @@ namespace model
 
 StemSource::StemSource (juce::AudioFormatReader& reader) : juce::AudioFormatReaderSource (&reader, false) {}
 
-StemSource::~StemSource()
-{
-    unbind();
-}
-
 void StemSource::bind (juce::ValueTree stemNode)
 {
-    unbind();
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
+    nodeListener.detach();
     node = std::move (stemNode);
 
     activated = KovraValueTree::getBool (node, ids::activated);
@@ -25,13 +22,7 @@ void StemSource::bind (juce::ValueTree stemNode)
     bypass = KovraValueTree::getBool (node, ids::bypass) ? 1.0 : 0.0;
     previousGain = 0.0f;
 
-    node.addListener (this);
-}
-
-void StemSource::unbind()
-{
-    if (node.isValid())
-        node.removeListener (this);
+    nodeListener.attach (node);
 }
 
 void StemSource::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)

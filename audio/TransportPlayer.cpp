@@ -1,5 +1,4 @@
 #include "audio/TransportPlayer.h"
-#include "export/SourceMixerExporter.h"
 
 #include "foundation/analytics/Analytics.h"
 #include "foundation/commands/CommandIDs.h"
@@ -44,15 +43,11 @@ TransportPlayer::~TransportPlayer()
 {
     unregisterTarget();
     stopTimer();
-
-    if (node.isValid())
-        node.removeListener (this);
+    nodeListener.detach();
+    transportListener.detach();
 
     if (transport != nullptr)
-    {
-        transport->removeChangeListener (this);
         transport->setSource (nullptr);
-    }
 
     transport.reset();
     mixer.reset();
@@ -60,8 +55,10 @@ TransportPlayer::~TransportPlayer()
 
 void TransportPlayer::bind (const KovraValueTree& root)
 {
-    if (node.isValid())
-        node.removeListener (this);
+    JUCE_ASSERT_MESSAGE_THREAD;
+
+    nodeListener.detach();
+    transportListener.detach();
 
     node = root.tree.getChildWithName (ids::transportPlayer);
 
@@ -82,8 +79,8 @@ void TransportPlayer::bind (const KovraValueTree& root)
 
     publishState();
 
-    node.addListener (this);
-    transport->addChangeListener (this);
+    nodeListener.attach (node);
+    transportListener.attach (*transport);
     startTimer (positionTimerMs);
 }
 
@@ -366,11 +363,6 @@ void TransportPlayer::setTimestampStop (double seconds, bool write)
 double TransportPlayer::getPositionInSeconds() const
 {
     return transport->getCurrentPosition();
-}
-
-std::unique_ptr<SourceMixerExporter> TransportPlayer::createExporter() const
-{
-    return mixer->createExporter();
 }
 
 double TransportPlayer::getLengthInSeconds() const

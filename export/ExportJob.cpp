@@ -270,7 +270,7 @@ bool ExportJob::prepare (const ExportRequest& request, Preparation& preparation)
         const auto label = separations::getSeparationName (selected.getIntValue());
         preparation.parameters.set (analytics_events::labelKey, label.isEmpty() ? label : TRANS (label));
 
-        auto newExporter = player.createExporter();
+        auto newExporter = SourceMixerExporter::createFor (*player.getMixer());
         newExporter->setNiStemTool (niStemTool);
 
         {

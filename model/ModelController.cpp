@@ -9,6 +9,7 @@
 #include "foundation/session/Session.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
+#include "foundation/text/ParseInt.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/ProjectFile.h"
 #include "model/SeparationJobs.h"
@@ -93,7 +94,7 @@ ModelController::ModelController()
 
     SeparationJobs::get().bind (rootHandle);
 
-    rootTree.addListener (this);
+    rootListener.attach (rootTree);
     CommandManagerTarget::registerTarget (*this);
 
     restoreRecentFiles();
@@ -102,7 +103,7 @@ ModelController::ModelController()
 ModelController::~ModelController()
 {
     unregisterTarget();
-    rootTree.removeListener (this);
+    rootListener.detach();
     masterReference.clear();
     chooser.reset();
 
@@ -176,24 +177,25 @@ void ModelController::openProject (const juce::String& path)
     addToRecentFiles (fileFromPath (path));
 }
 
+void ModelController::launchChooser (const UI::FileChoosers::Request& request,
+                                     UI::FileChoosers::Answer answer)
+{
+    // One chooser at a time: the one still open closes before the next one shows.
+    chooser.reset();
+    chooser = UI::FileChoosers::get().launch (request, std::move (answer));
+}
+
 void ModelController::importWithChooser()
 {
-    juce::File start (
+    const juce::File start (
         readSetting (settings_keys::lastImportFilePath,
                      juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName()));
 
-    chooser = std::make_unique<juce::FileChooser> (juce::translate ("Import audio file"), start,
-                                                   formatManager->getFilterString());
-
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
-                       juce::FileBrowserComponent::canSelectMultipleItems;
-
-    chooser->launchAsync (
-        flags,
-        [weakThis = juce::WeakReference<ModelController> (this)] (const juce::FileChooser& finished)
+    launchChooser (
+        {UI::FileChoosers::Mode::openFiles, juce::translate ("Import audio file"), start,
+         formatManager->getFilterString()},
+        [weakThis = juce::WeakReference<ModelController> (this)] (const juce::Array<juce::File>& chosen)
         {
-            const auto chosen = finished.getResults();
-
             if (weakThis == nullptr || chosen.isEmpty())
                 return;
 
@@ -211,23 +213,16 @@ void ModelController::importWithChooser()
 
 void ModelController::openProjectWithChooser()
 {
-    chooser = std::make_unique<juce::FileChooser> (
-        juce::translate ("Select kov4r project file"),
-        juce::File (readSetting (settings_keys::lastOpenProjectPath)), ProjectFile::wildcard);
-
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-
-    chooser->launchAsync (
-        flags,
-        [weakThis = juce::WeakReference<ModelController> (this)] (const juce::FileChooser& finished)
+    launchChooser (
+        {UI::FileChoosers::Mode::openFile, juce::translate ("Select kov4r project file"),
+         juce::File (readSetting (settings_keys::lastOpenProjectPath)), ProjectFile::wildcard},
+        [weakThis = juce::WeakReference<ModelController> (this)] (const juce::Array<juce::File>& chosen)
         {
-            const auto chosen = finished.getResult();
-
-            if (weakThis == nullptr || chosen == juce::File())
+            if (weakThis == nullptr || chosen.isEmpty())
                 return;
 
-            writeSetting (settings_keys::lastOpenProjectPath, chosen.getFullPathName());
-            weakThis->openProject (chosen.getFullPathName());
+            writeSetting (settings_keys::lastOpenProjectPath, chosen.getFirst().getFullPathName());
+            weakThis->openProject (chosen.getFirst().getFullPathName());
         });
 }
 
@@ -261,21 +256,13 @@ void ModelController::saveProjectAs()
         readSetting (settings_keys::lastSaveAsPath,
                      juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName()));
 
-    chooser = std::make_unique<juce::FileChooser> (
-        juce::translate ("Select save file"), ProjectFile::proposeSaveAsFolder (base, project->getName()),
-        juce::String());
-
-    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                       juce::FileBrowserComponent::warnAboutOverwriting;
-
-    chooser->launchAsync (
-        flags,
-        [weakThis = juce::WeakReference<ModelController> (this)] (const juce::FileChooser& finished)
+    launchChooser (
+        {UI::FileChoosers::Mode::saveFile, juce::translate ("Select save file"),
+         ProjectFile::proposeSaveAsFolder (base, project->getName()), juce::String()},
+        [weakThis = juce::WeakReference<ModelController> (this)] (const juce::Array<juce::File>& chosen)
         {
-            const auto chosen = finished.getResult();
-
-            if (weakThis != nullptr && chosen != juce::File())
-                weakThis->saveCurrentProjectAs (chosen);
+            if (weakThis != nullptr && ! chosen.isEmpty())
+                weakThis->saveCurrentProjectAs (chosen.getFirst());
         });
 }
 
@@ -502,7 +489,7 @@ void ModelController::setAutoSeparate (bool shouldSeparate)
 
 int ModelController::getAutoAlgorithm()
 {
-    return ProjectFile::parseInt (readSetting (settings_keys::autoAlgorithm, "0"));
+    return text::parseInt (readSetting (settings_keys::autoAlgorithm, "0"));
 }
 
 void ModelController::setAutoAlgorithm (int separationType)

@@ -3,6 +3,7 @@
 #include "foundation/analytics/Analytics.h"
 #include "foundation/errors/ErrorHandler.h"
 #include "foundation/exceptions/Exceptions.h"
+#include "foundation/text/ParseInt.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/ProjectFile.h"
 #include "model/SeparationJobs.h"
@@ -61,9 +62,11 @@ Project::~Project()
 {
     stopTimer();
 
+    // Leaves first: its own last writes must not call back into a project being destroyed.
+    nodeListener.detach();
+
     if (node.isValid())
     {
-        node.removeListener (this);
         // The views drop their pending marks before the node goes.
         KovraValueTree::setIntArray (node, ids::pendingSeparation, {});
         KovraValueTree::removeFromParent (node);
@@ -90,9 +93,7 @@ void Project::bind (KovraValueTree rootWithPrefix)
 void Project::close (bool deleteFolder)
 {
     stopTimer();
-
-    if (node.isValid())
-        node.removeListener (this);
+    nodeListener.detach();
 
     KovraValueTree::removeFromParent (node);
     node = juce::ValueTree();
@@ -208,7 +209,7 @@ void Project::publishNewProject()
     KovraValueTree::setIntArray (node, ids::separationToCancel, {});
     KovraValueTree::setIntArray (node, ids::pendingSeparation, {});
     node.setProperty (ids::statusChanged, true, nullptr);
-    node.addListener (this);
+    nodeListener.attach (node);
 }
 
 //==============================================================================
@@ -468,7 +469,7 @@ bool Project::isModified() const
 
 int Project::getSelectedSeparationType() const
 {
-    return ProjectFile::parseInt (KovraValueTree::getString (node, ids::selectedSeparation));
+    return text::parseInt (KovraValueTree::getString (node, ids::selectedSeparation));
 }
 
 std::vector<int> Project::getSelectedStemTypes() const
@@ -713,7 +714,7 @@ void Project::loadSeparations (const juce::XmlElement& document, bool usedDefaul
     KovraValueTree::setIntArray (node, ids::separationToCancel, {});
     KovraValueTree::setIntArray (node, ids::pendingSeparation, {});
     node.setProperty (ids::statusChanged, false, nullptr);
-    node.addListener (this);
+    nodeListener.attach (node);
 }
 
 void Project::showLoadNotices (const std::exception* separationFailure, bool usedDefault, bool older)
@@ -745,7 +746,7 @@ juce::String Project::selectionAfterLoad (const juce::XmlElement& document, cons
 {
     // Readers build node types from the selection's text: only the plain decimal of a loaded
     // type, or "-1", may reach the tree. A missing value reads as type 0.
-    const auto stored = ProjectFile::parseInt (document.getStringAttribute (ids::selectedAlgorithm));
+    const auto stored = text::parseInt (document.getStringAttribute (ids::selectedAlgorithm));
 
     if (loaded.contains (stored))
         return juce::String (stored);

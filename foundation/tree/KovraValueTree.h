@@ -86,10 +86,11 @@ private:
 
 /** Base of every model object and view that follows a node of the model tree.
 
-    Registration stays with the derived class (addListener / removeListener on
-    the tree it follows). Since a listener on a node hears every node below it
-    too, each propertyChanged() override first checks that the changed node is
-    its own (isSameType or a tree comparison) and ignores the rest.
+    Registration stays with the derived class, through a ScopedListener on the
+    tree it follows (foundation/tree/ScopedListener.h). Since a listener on a
+    node hears every node below it too, each propertyChanged() override first
+    checks that the changed node is its own (isSameType or a tree comparison)
+    and ignores the rest.
 */
 class KovraValueTree::Listener : public juce::ValueTree::Listener
 {
