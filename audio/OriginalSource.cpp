@@ -5,8 +5,8 @@
 namespace model
 {
 
-OriginalSource::OriginalSource (juce::AudioFormatReader& reader)
-    : juce::AudioFormatReaderSource (&reader, false)
+OriginalSource::OriginalSource (juce::AudioFormatReader& trackReader)
+    : juce::AudioFormatReaderSource (&trackReader, false)
 {
 }
 

@@ -19,7 +19,7 @@ namespace model
 class OriginalSource : public juce::AudioFormatReaderSource, public KovraValueTree::Listener
 {
 public:
-    explicit OriginalSource (juce::AudioFormatReader& reader);
+    explicit OriginalSource (juce::AudioFormatReader& trackReader);
 
     /** Follows the node from now on; raises KovraValueTreeException when "activated" is missing. */
     void bind (juce::ValueTree trackNode);

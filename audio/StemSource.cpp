@@ -7,7 +7,10 @@
 namespace model
 {
 
-StemSource::StemSource (juce::AudioFormatReader& reader) : juce::AudioFormatReaderSource (&reader, false) {}
+StemSource::StemSource (juce::AudioFormatReader& stemReader)
+    : juce::AudioFormatReaderSource (&stemReader, false)
+{
+}
 
 void StemSource::bind (juce::ValueTree stemNode)
 {

@@ -28,7 +28,7 @@ public:
     static constexpr double minimumStrength = 0.2;
     static constexpr double maximumStrength = 50.0;
 
-    explicit StemSource (juce::AudioFormatReader& reader);
+    explicit StemSource (juce::AudioFormatReader& stemReader);
 
     /** Follows the node from now on; raises KovraValueTreeException when a value is missing.
         The stored strength is taken as it is; the range applies to later changes only. */
