@@ -36,11 +36,15 @@ const TransportPlayer::Transition TransportPlayer::transitions[4][4] = {
 
 TransportPlayer::TransportPlayer() : levelMeterSource (std::make_unique<FFAU::LevelMeterSource>())
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     CommandManagerTarget::registerTarget (*this);
 }
 
 TransportPlayer::~TransportPlayer()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     unregisterTarget();
     stopTimer();
     nodeListener.detach();
@@ -86,6 +90,8 @@ void TransportPlayer::bind (const KovraValueTree& root)
 
 void TransportPlayer::publishState()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (! node.isValid())
         return;
 
@@ -115,6 +121,8 @@ void TransportPlayer::writeState()
 
 void TransportPlayer::loadSources (const ProjectSources& sources, bool restore)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const auto previous = state.load();
 
     if (previous != notPlayed)
@@ -158,6 +166,8 @@ void TransportPlayer::loadSources (const ProjectSources& sources, bool restore)
 
 void TransportPlayer::unloadSources()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     transport->stop();
     mixer->clearSources();
     publishState();
@@ -261,6 +271,8 @@ void TransportPlayer::resume()
 
 void TransportPlayer::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (source != transport.get())
         return;
 
@@ -293,6 +305,8 @@ void TransportPlayer::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void TransportPlayer::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     if (! KovraValueTree::isSameType (changed, node))
         return;
 
@@ -397,6 +411,8 @@ void TransportPlayer::seek (double seconds, bool write)
 
 void TransportPlayer::timerCallback()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (moved.exchange (false))
         writeExcludingSelf (ids::currentTime, getPositionInSeconds());
 }
@@ -514,6 +530,8 @@ void TransportPlayer::getAllCommands (juce::Array<juce::CommandID>& commands)
 
 void TransportPlayer::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (commandID != CommandIDs::playheadReturnOnStop)
         return;
 
@@ -523,6 +541,8 @@ void TransportPlayer::getCommandInfo (juce::CommandID commandID, juce::Applicati
 
 bool TransportPlayer::perform (const juce::ApplicationCommandTarget::InvocationInfo& info)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (info.commandID != CommandIDs::playheadReturnOnStop)
         return false;
 

@@ -82,6 +82,8 @@ void showSaveFailure (const exception::ProjectModelSave& failure)
 
 ModelController::ModelController()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     sessionFolder = getSessionFolder();
     recentFiles.setMaxNumberOfItems (maxRecentFiles);
 
@@ -102,6 +104,8 @@ ModelController::ModelController()
 
 ModelController::~ModelController()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     unregisterTarget();
     rootListener.detach();
     masterReference.clear();
@@ -115,6 +119,8 @@ ModelController::~ModelController()
 //==============================================================================
 void ModelController::openFiles (const juce::StringArray& paths)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const auto automaticType = isAutoSeparate() ? getAutoAlgorithm() : -1;
     auto lastMade = -1;
 
@@ -151,6 +157,8 @@ void ModelController::openFiles (const juce::StringArray& paths)
 
 void ModelController::openProject (const juce::String& path)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const auto index = nextProjectIndex++;
     const auto previous = currentProject;
     auto project = std::make_shared<Project>();
@@ -180,6 +188,8 @@ void ModelController::openProject (const juce::String& path)
 void ModelController::launchChooser (const UI::FileChoosers::Request& request,
                                      UI::FileChoosers::Answer answer)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     // One chooser at a time: the one still open closes before the next one shows.
     chooser.reset();
     chooser = UI::FileChoosers::get().launch (request, std::move (answer));
@@ -229,6 +239,8 @@ void ModelController::openProjectWithChooser()
 //==============================================================================
 void ModelController::saveProject()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (! canSaveInPlace())
     {
         saveProjectAs();
@@ -247,6 +259,8 @@ void ModelController::saveProject()
 
 void ModelController::saveProjectAs()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     auto* project = getProject (currentProject);
 
     if (project == nullptr)
@@ -268,6 +282,8 @@ void ModelController::saveProjectAs()
 
 void ModelController::saveCurrentProjectAs (const juce::File& newFolder)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     auto* project = getProject (currentProject);
 
     if (project == nullptr)
@@ -291,6 +307,8 @@ void ModelController::saveCurrentProjectAs (const juce::File& newFolder)
 //==============================================================================
 void ModelController::selectProject (int index, bool writeRoot)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     auto* project = getProject (index);
 
     // The views only ask for open projects; anything else is not a selection.
@@ -334,6 +352,8 @@ void ModelController::loadCurrentSources (bool restore)
 
 void ModelController::removeCorruptedProject (int index)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     projectTable.erase (index);
 
     auto listed = KovraValueTree::getIntArray (rootTree, ids::projects);
@@ -348,6 +368,8 @@ void ModelController::removeCorruptedProject (int index)
 //==============================================================================
 void ModelController::closeProjectsWithPrompt()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     juce::Array<int> listed;
 
     for (const auto index : KovraValueTree::getIntArray (rootTree, ids::projectsToClose))
@@ -391,6 +413,8 @@ void ModelController::closeProjectsWithPrompt()
 
 void ModelController::closeProjects (bool doClose)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (doClose)
     {
         for (const auto index : KovraValueTree::getIntArray (rootTree, ids::projectsToClose))
@@ -440,6 +464,8 @@ void ModelController::writeProjects()
 
 Project* ModelController::getProject (int index) const
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     const auto found = projectTable.find (index);
     return found != projectTable.end() ? found->second.get() : nullptr;
 }
@@ -447,12 +473,16 @@ Project* ModelController::getProject (int index) const
 //==============================================================================
 void ModelController::addToRecentFiles (const juce::File& file)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     recentFiles.addFile (file);
     storeRecentFiles();
 }
 
 void ModelController::clearRecentFiles()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     recentFiles.clear();
     storeRecentFiles();
 }
@@ -549,6 +579,8 @@ void ModelController::getNextAudioBlock (const juce::AudioSourceChannelInfo& buf
 //==============================================================================
 void ModelController::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     if (changed == rootTree)
     {
         if (property == ids::pathToOpen)
@@ -604,6 +636,8 @@ void ModelController::getAllCommands (juce::Array<juce::CommandID>& commands)
 
 void ModelController::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     command_manager::fillCommandInfo (commandID, result);
 
     if (commandID == CommandIDs::saveProject || commandID == CommandIDs::saveProjectAs)
@@ -618,6 +652,8 @@ void ModelController::getCommandInfo (juce::CommandID commandID, juce::Applicati
 
 bool ModelController::perform (const juce::ApplicationCommandTarget::InvocationInfo& info)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const auto method = info.invocationMethod;
 
     switch (info.commandID)

@@ -25,7 +25,9 @@ namespace model
     target of the File commands and of the automatic separation options, and it
     forwards the audio device's callbacks to the transport player.
 
-    Everything runs on the message thread except the audio callbacks.
+    Everything runs on the message thread except the audio callbacks; the
+    export job looks up the current project (getProject()) on its own thread
+    holding the message-manager lock.
 */
 class ModelController : public juce::AudioSource,
                         public KovraValueTree::Listener,

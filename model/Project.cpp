@@ -60,6 +60,8 @@ Project::Project() = default;
 
 Project::~Project()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     stopTimer();
 
     // Leaves first: its own last writes must not call back into a project being destroyed.
@@ -81,6 +83,8 @@ Project::~Project()
 
 void Project::bind (KovraValueTree rootWithPrefix)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (! rootWithPrefix.tree.isValid() || rootWithPrefix.tree.getType() != ids::root)
     {
         close (false);
@@ -92,6 +96,8 @@ void Project::bind (KovraValueTree rootWithPrefix)
 
 void Project::close (bool deleteFolder)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     stopTimer();
     nodeListener.detach();
 
@@ -110,6 +116,8 @@ void Project::close (bool deleteFolder)
 
 void Project::setName (const juce::String& newName)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (newName == name)
         return;
 
@@ -122,6 +130,8 @@ void Project::setName (const juce::String& newName)
 void Project::create (KovraValueTree rootWithPrefix, const juce::File& projectFolder,
                       const juce::File& source, int index, int automaticType)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     isNew = true;
     id = index;
     folder = projectFolder;
@@ -215,6 +225,8 @@ void Project::publishNewProject()
 //==============================================================================
 void Project::requestSeparation (int type)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (juce::isPositiveAndBelow (type, (int)analytics_events::extractBySeparationType.size()))
         analytics::logEvent (analytics_events::extractBySeparationType[(size_t)type], {},
                              analytics_events::extractEvent);
@@ -273,6 +285,8 @@ void Project::removeJob (const Job& job)
 
 void Project::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     if (changed != node)
         return;
 
@@ -318,6 +332,8 @@ void Project::cancelListed()
 
 void Project::timerCallback()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const juce::MessageManagerLock messageLock;
 
     if (jobs.empty())
@@ -438,6 +454,8 @@ void Project::onSeparationFailed (const std::exception& failure)
 //==============================================================================
 void Project::getPlaybackSources (ProjectSources& sources) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     sources.project = handle;
     originalTrack->addToSources (sources);
 
@@ -498,12 +516,16 @@ juce::StringPairArray Project::getMetadata() const
 
 void Project::detach()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     KovraValueTree::removeFromParent (node);
 }
 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> Project::createXml() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     auto document = std::make_unique<juce::XmlElement> (ids::projectFileRoot);
     document->setAttribute (ids::fileVersion, ProjectFile::fileVersion);
     document->setAttribute (ids::selectedAlgorithm,
@@ -520,6 +542,8 @@ std::unique_ptr<juce::XmlElement> Project::createXml() const
 
 void Project::save()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const auto document = createXml();
     const auto target = ProjectFile::fileFor (folder, name);
 
@@ -533,6 +557,8 @@ void Project::save()
 
 juce::String Project::saveAs (const juce::File& newFolder)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (newFolder == folder)
     {
         save();
@@ -612,6 +638,8 @@ void Project::failLoading (const juce::String& message)
 
 void Project::load (KovraValueTree rootWithPrefix, const juce::File& projectFile, int index)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     isNew = false;
     id = index;
 

@@ -16,7 +16,8 @@
     The static getters read a property only when it is stored in exactly the
     expected form and raise KovraValueTreeException otherwise, so a property
     written in the wrong form shows up at its first read, not as a silently
-    converted value. Message thread only, like the tree itself.
+    converted value. Message thread only, like the tree itself; a worker may
+    read it while it holds the message-manager lock (the export job does).
 */
 class KovraValueTree
 {
