@@ -36,6 +36,8 @@ public:
     }
 
     juce::FileChooser chooser;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeShown)
 };
 } // namespace
 
