@@ -360,7 +360,7 @@ void ExportJob::logSuccess (const ExportRequest& request, const juce::StringPair
         stemTypes = readStemTypes (document.getCurrentProject());
     }
 
-    const auto log = [&parameters] (const char* name, const juce::StringPairArray& values)
+    const auto log = [] (const char* name, const juce::StringPairArray& values)
     { analytics::logEvent (name, values, analytics_events::exportEvent); };
 
     log (request.selectionOnly ? analytics_events::exportSelectionOnly
