@@ -5,28 +5,19 @@
 namespace model
 {
 
-OriginalSource::OriginalSource (juce::AudioFormatReader& reader)
-    : juce::AudioFormatReaderSource (&reader, false)
+OriginalSource::OriginalSource (juce::AudioFormatReader& trackReader)
+    : juce::AudioFormatReaderSource (&trackReader, false)
 {
-}
-
-OriginalSource::~OriginalSource()
-{
-    unbind();
 }
 
 void OriginalSource::bind (juce::ValueTree trackNode)
 {
-    unbind();
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
+    nodeListener.detach();
     node = std::move (trackNode);
     activated = KovraValueTree::getBool (node, ids::activated);
-    node.addListener (this);
-}
-
-void OriginalSource::unbind()
-{
-    if (node.isValid())
-        node.removeListener (this);
+    nodeListener.attach (node);
 }
 
 void OriginalSource::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/tree/KovraValueTree.h"
+#include "foundation/tree/ScopedListener.h"
 
 namespace model
 {
@@ -18,8 +19,7 @@ namespace model
 class OriginalSource : public juce::AudioFormatReaderSource, public KovraValueTree::Listener
 {
 public:
-    explicit OriginalSource (juce::AudioFormatReader& reader);
-    ~OriginalSource() override;
+    explicit OriginalSource (juce::AudioFormatReader& trackReader);
 
     /** Follows the node from now on; raises KovraValueTreeException when "activated" is missing. */
     void bind (juce::ValueTree trackNode);
@@ -36,10 +36,9 @@ public:
     double getSampleRate() const noexcept;
 
 private:
-    void unbind();
-
     std::atomic<bool> activated{false};
     juce::ValueTree node;
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> nodeListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OriginalSource)
 };

@@ -3,9 +3,8 @@
 #include <algorithm>
 
 #include "audio/StrengthProcessor.h"
-#include "export/SourceMixerExporter.h"
+#include "foundation/text/ParseInt.h"
 #include "foundation/tree/Identifiers.h"
-#include "model/ProjectFile.h"
 
 namespace model
 {
@@ -69,7 +68,7 @@ void SourceMixer::setSources (const ProjectSources& sources)
         {
             // Node types carry the decimal type: the text itself may be written another way.
             const auto separationHandle =
-                KovraValueTree::withIndexPrefix (sources.project, ProjectFile::parseInt (selected));
+                KovraValueTree::withIndexPrefix (sources.project, text::parseInt (selected));
             const auto separationNode =
                 KovraValueTree::getChild (separationHandle, ids::separation.toString());
             const auto count = KovraValueTree::getInt (separationNode, ids::trackCount);
@@ -113,14 +112,10 @@ bool SourceMixer::isLoadedFrom (const ProjectSources& sources) const
     return true;
 }
 
-std::unique_ptr<SourceMixerExporter> SourceMixer::createExporter() const
+ProjectSources SourceMixer::getLoadedSources() const
 {
-    auto exporter = std::make_unique<SourceMixerExporter>();
-
-    if (loaded)
-        exporter->load (currentSources);
-
-    return exporter;
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+    return loaded ? currentSources : ProjectSources{};
 }
 
 void SourceMixer::installSources (std::unique_ptr<OriginalSource> original,

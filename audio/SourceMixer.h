@@ -19,8 +19,6 @@ class StrengthProcessor;
 namespace model
 {
 
-class SourceMixerExporter;
-
 /** Plays a project: its original track and the stems of its selected separation, read in step,
     run through the de-bleed processor together, and mixed.
 
@@ -84,10 +82,9 @@ public:
     /** True when there are two stems or more and not all of them have the first stem's gain. */
     bool gainsModified() const;
 
-    /** A new exporter over the sources of this mixer, following the same nodes but reading through
-        readers of its own, since playback may go on reading while an export runs. It is not
-        prepared. Message thread; raises what SourceMixerExporter::load raises. */
-    std::unique_ptr<SourceMixerExporter> createExporter() const;
+    /** The sources the mixer plays (an exporter is made over them); empty ones when none are
+        loaded. Message thread, or holding the message-manager lock. */
+    ProjectSources getLoadedSources() const;
 
     /** Keeps the audio at this position (seconds) ready for a jump back to it; negative for none. */
     void setLoopStart (double seconds);

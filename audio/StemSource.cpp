@@ -7,16 +7,16 @@
 namespace model
 {
 
-StemSource::StemSource (juce::AudioFormatReader& reader) : juce::AudioFormatReaderSource (&reader, false) {}
-
-StemSource::~StemSource()
+StemSource::StemSource (juce::AudioFormatReader& stemReader)
+    : juce::AudioFormatReaderSource (&stemReader, false)
 {
-    unbind();
 }
 
 void StemSource::bind (juce::ValueTree stemNode)
 {
-    unbind();
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
+    nodeListener.detach();
     node = std::move (stemNode);
 
     activated = KovraValueTree::getBool (node, ids::activated);
@@ -25,13 +25,7 @@ void StemSource::bind (juce::ValueTree stemNode)
     bypass = KovraValueTree::getBool (node, ids::bypass) ? 1.0 : 0.0;
     previousGain = 0.0f;
 
-    node.addListener (this);
-}
-
-void StemSource::unbind()
-{
-    if (node.isValid())
-        node.removeListener (this);
+    nodeListener.attach (node);
 }
 
 void StemSource::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)

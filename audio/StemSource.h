@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "foundation/tree/KovraValueTree.h"
+#include "foundation/tree/ScopedListener.h"
 
 namespace model
 {
@@ -27,8 +28,7 @@ public:
     static constexpr double minimumStrength = 0.2;
     static constexpr double maximumStrength = 50.0;
 
-    explicit StemSource (juce::AudioFormatReader& reader);
-    ~StemSource() override;
+    explicit StemSource (juce::AudioFormatReader& stemReader);
 
     /** Follows the node from now on; raises KovraValueTreeException when a value is missing.
         The stored strength is taken as it is; the range applies to later changes only. */
@@ -54,7 +54,6 @@ public:
 
 private:
     static double acceptedStrength (double value) noexcept;
-    void unbind();
 
     std::atomic<bool> activated{false};
     std::atomic<float> currentGain{0.0f};
@@ -62,6 +61,7 @@ private:
     std::atomic<double> strength{0.0};
     std::atomic<double> bypass{0.0};
     juce::ValueTree node;
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> nodeListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (StemSource)
 };

@@ -1,5 +1,4 @@
 #include "audio/TransportPlayer.h"
-#include "export/SourceMixerExporter.h"
 
 #include "foundation/analytics/Analytics.h"
 #include "foundation/commands/CommandIDs.h"
@@ -37,22 +36,22 @@ const TransportPlayer::Transition TransportPlayer::transitions[4][4] = {
 
 TransportPlayer::TransportPlayer() : levelMeterSource (std::make_unique<FFAU::LevelMeterSource>())
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     CommandManagerTarget::registerTarget (*this);
 }
 
 TransportPlayer::~TransportPlayer()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     unregisterTarget();
     stopTimer();
-
-    if (node.isValid())
-        node.removeListener (this);
+    nodeListener.detach();
+    transportListener.detach();
 
     if (transport != nullptr)
-    {
-        transport->removeChangeListener (this);
         transport->setSource (nullptr);
-    }
 
     transport.reset();
     mixer.reset();
@@ -60,8 +59,10 @@ TransportPlayer::~TransportPlayer()
 
 void TransportPlayer::bind (const KovraValueTree& root)
 {
-    if (node.isValid())
-        node.removeListener (this);
+    JUCE_ASSERT_MESSAGE_THREAD;
+
+    nodeListener.detach();
+    transportListener.detach();
 
     node = root.tree.getChildWithName (ids::transportPlayer);
 
@@ -82,13 +83,15 @@ void TransportPlayer::bind (const KovraValueTree& root)
 
     publishState();
 
-    node.addListener (this);
-    transport->addChangeListener (this);
+    nodeListener.attach (node);
+    transportListener.attach (*transport);
     startTimer (positionTimerMs);
 }
 
 void TransportPlayer::publishState()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (! node.isValid())
         return;
 
@@ -118,6 +121,8 @@ void TransportPlayer::writeState()
 
 void TransportPlayer::loadSources (const ProjectSources& sources, bool restore)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const auto previous = state.load();
 
     if (previous != notPlayed)
@@ -161,6 +166,8 @@ void TransportPlayer::loadSources (const ProjectSources& sources, bool restore)
 
 void TransportPlayer::unloadSources()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     transport->stop();
     mixer->clearSources();
     publishState();
@@ -264,6 +271,8 @@ void TransportPlayer::resume()
 
 void TransportPlayer::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (source != transport.get())
         return;
 
@@ -296,6 +305,8 @@ void TransportPlayer::changeListenerCallback (juce::ChangeBroadcaster* source)
 
 void TransportPlayer::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     if (! KovraValueTree::isSameType (changed, node))
         return;
 
@@ -368,11 +379,6 @@ double TransportPlayer::getPositionInSeconds() const
     return transport->getCurrentPosition();
 }
 
-std::unique_ptr<SourceMixerExporter> TransportPlayer::createExporter() const
-{
-    return mixer->createExporter();
-}
-
 double TransportPlayer::getLengthInSeconds() const
 {
     // Without sources the transport would give the length -1 sample as a negative time.
@@ -405,6 +411,8 @@ void TransportPlayer::seek (double seconds, bool write)
 
 void TransportPlayer::timerCallback()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (moved.exchange (false))
         writeExcludingSelf (ids::currentTime, getPositionInSeconds());
 }
@@ -522,6 +530,8 @@ void TransportPlayer::getAllCommands (juce::Array<juce::CommandID>& commands)
 
 void TransportPlayer::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (commandID != CommandIDs::playheadReturnOnStop)
         return;
 
@@ -531,6 +541,8 @@ void TransportPlayer::getCommandInfo (juce::CommandID commandID, juce::Applicati
 
 bool TransportPlayer::perform (const juce::ApplicationCommandTarget::InvocationInfo& info)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (info.commandID != CommandIDs::playheadReturnOnStop)
         return false;
 

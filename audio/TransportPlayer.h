@@ -9,6 +9,7 @@
 #include "foundation/commands/CommandManagerTarget.h"
 #include "foundation/sources/ProjectSources.h"
 #include "foundation/tree/KovraValueTree.h"
+#include "foundation/tree/ScopedListener.h"
 
 namespace model
 {
@@ -73,6 +74,7 @@ public:
 
     FFAU::LevelMeterSource* getLevelMeterSource() noexcept { return levelMeterSource.get(); }
     SourceMixer* getMixer() noexcept { return mixer.get(); }
+    const SourceMixer* getMixer() const noexcept { return mixer.get(); }
 
     double getLengthInSeconds() const;
     double getSampleRate() const;
@@ -82,8 +84,6 @@ public:
     double getSelectionBegin() const noexcept { return selectionBegin.load(); }
     double getSelectionEnd() const noexcept { return selectionEnd.load(); }
 
-    /** An exporter over the playing mixer's sources (SourceMixer::createExporter). Message thread. */
-    std::unique_ptr<SourceMixerExporter> createExporter() const;
     int getState() const noexcept { return state.load(); }
 
     void getAllCommands (juce::Array<juce::CommandID>& commands) override;
@@ -129,6 +129,7 @@ private:
     void writeState();
 
     juce::ValueTree node;
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> nodeListener{*this};
     std::atomic<int> state{notPlayed};
     std::atomic<bool> looping{false};
     std::atomic<bool> moved{false};
@@ -138,6 +139,7 @@ private:
     std::unique_ptr<juce::AudioBuffer<float>> loopBuffer;
     std::unique_ptr<SourceMixer> mixer;
     std::unique_ptr<juce::AudioTransportSource> transport;
+    ScopedListener<juce::ChangeBroadcaster, juce::ChangeListener> transportListener{*this};
     double backPosition = 0.0;
     double stopMarker = 0.0;
     std::unique_ptr<FFAU::LevelMeterSource> levelMeterSource;

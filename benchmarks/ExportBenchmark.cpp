@@ -115,7 +115,7 @@ struct Fixture
 
     void exportWith (int format, bool stems, int qualityIndex)
     {
-        auto exporter = player.createExporter();
+        auto exporter = model::SourceMixerExporter::createFor (*player.getMixer());
         const auto extension = model::exportFormatExtensions[(size_t)format];
         model::ExportMixTarget mix{output.getChildFile ("mix" + extension), true};
         std::vector<bool> selected ((size_t)numStems, stems), active ((size_t)numStems, true);

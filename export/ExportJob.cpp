@@ -270,7 +270,7 @@ bool ExportJob::prepare (const ExportRequest& request, Preparation& preparation)
         const auto label = separations::getSeparationName (selected.getIntValue());
         preparation.parameters.set (analytics_events::labelKey, label.isEmpty() ? label : TRANS (label));
 
-        auto newExporter = player.createExporter();
+        auto newExporter = SourceMixerExporter::createFor (*player.getMixer());
         newExporter->setNiStemTool (niStemTool);
 
         {
@@ -360,7 +360,7 @@ void ExportJob::logSuccess (const ExportRequest& request, const juce::StringPair
         stemTypes = readStemTypes (document.getCurrentProject());
     }
 
-    const auto log = [&parameters] (const char* name, const juce::StringPairArray& values)
+    const auto log = [] (const char* name, const juce::StringPairArray& values)
     { analytics::logEvent (name, values, analytics_events::exportEvent); };
 
     log (request.selectionOnly ? analytics_events::exportSelectionOnly

@@ -182,6 +182,16 @@ SourceMixerExporter::~SourceMixerExporter()
     clearSources();
 }
 
+std::unique_ptr<SourceMixerExporter> SourceMixerExporter::createFor (const SourceMixer& mixer)
+{
+    auto exporter = std::make_unique<SourceMixerExporter>();
+
+    if (mixer.isLoaded())
+        exporter->load (mixer.getLoadedSources());
+
+    return exporter;
+}
+
 void SourceMixerExporter::load (const ProjectSources& sources)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;

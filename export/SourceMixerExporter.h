@@ -42,6 +42,11 @@ public:
     SourceMixerExporter();
     ~SourceMixerExporter() override;
 
+    /** A new exporter over the sources the mixer plays, following the same nodes but reading
+        through readers of its own, since playback may go on reading while an export runs. It is
+        not prepared. Message thread, or holding the message-manager lock; raises what load raises. */
+    static std::unique_ptr<SourceMixerExporter> createFor (const SourceMixer& mixer);
+
     /** Takes a project's sources, reading its files through readers of its own where the files are
         known. Raises exception::FileSystem when a file cannot be opened again, and what
         SourceMixer::setSources raises. */

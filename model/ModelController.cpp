@@ -9,6 +9,7 @@
 #include "foundation/session/Session.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
+#include "foundation/text/ParseInt.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/ProjectFile.h"
 #include "model/SeparationJobs.h"
@@ -81,6 +82,8 @@ void showSaveFailure (const exception::ProjectModelSave& failure)
 
 ModelController::ModelController()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     sessionFolder = getSessionFolder();
     recentFiles.setMaxNumberOfItems (maxRecentFiles);
 
@@ -93,7 +96,7 @@ ModelController::ModelController()
 
     SeparationJobs::get().bind (rootHandle);
 
-    rootTree.addListener (this);
+    rootListener.attach (rootTree);
     CommandManagerTarget::registerTarget (*this);
 
     restoreRecentFiles();
@@ -101,8 +104,10 @@ ModelController::ModelController()
 
 ModelController::~ModelController()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     unregisterTarget();
-    rootTree.removeListener (this);
+    rootListener.detach();
     masterReference.clear();
     chooser.reset();
 
@@ -114,6 +119,8 @@ ModelController::~ModelController()
 //==============================================================================
 void ModelController::openFiles (const juce::StringArray& paths)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const auto automaticType = isAutoSeparate() ? getAutoAlgorithm() : -1;
     auto lastMade = -1;
 
@@ -150,6 +157,8 @@ void ModelController::openFiles (const juce::StringArray& paths)
 
 void ModelController::openProject (const juce::String& path)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const auto index = nextProjectIndex++;
     const auto previous = currentProject;
     auto project = std::make_shared<Project>();
@@ -176,24 +185,27 @@ void ModelController::openProject (const juce::String& path)
     addToRecentFiles (fileFromPath (path));
 }
 
+void ModelController::launchChooser (const UI::FileChoosers::Request& request,
+                                     UI::FileChoosers::Answer answer)
+{
+    JUCE_ASSERT_MESSAGE_THREAD;
+
+    // One chooser at a time: the one still open closes before the next one shows.
+    chooser.reset();
+    chooser = UI::FileChoosers::get().launch (request, std::move (answer));
+}
+
 void ModelController::importWithChooser()
 {
-    juce::File start (
+    const juce::File start (
         readSetting (settings_keys::lastImportFilePath,
                      juce::File::getSpecialLocation (juce::File::userHomeDirectory).getFullPathName()));
 
-    chooser = std::make_unique<juce::FileChooser> (juce::translate ("Import audio file"), start,
-                                                   formatManager->getFilterString());
-
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles |
-                       juce::FileBrowserComponent::canSelectMultipleItems;
-
-    chooser->launchAsync (
-        flags,
-        [weakThis = juce::WeakReference<ModelController> (this)] (const juce::FileChooser& finished)
+    launchChooser (
+        {UI::FileChoosers::Mode::openFiles, juce::translate ("Import audio file"), start,
+         formatManager->getFilterString()},
+        [weakThis = juce::WeakReference<ModelController> (this)] (const juce::Array<juce::File>& chosen)
         {
-            const auto chosen = finished.getResults();
-
             if (weakThis == nullptr || chosen.isEmpty())
                 return;
 
@@ -211,29 +223,24 @@ void ModelController::importWithChooser()
 
 void ModelController::openProjectWithChooser()
 {
-    chooser = std::make_unique<juce::FileChooser> (
-        juce::translate ("Select kov4r project file"),
-        juce::File (readSetting (settings_keys::lastOpenProjectPath)), ProjectFile::wildcard);
-
-    const auto flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles;
-
-    chooser->launchAsync (
-        flags,
-        [weakThis = juce::WeakReference<ModelController> (this)] (const juce::FileChooser& finished)
+    launchChooser (
+        {UI::FileChoosers::Mode::openFile, juce::translate ("Select kov4r project file"),
+         juce::File (readSetting (settings_keys::lastOpenProjectPath)), ProjectFile::wildcard},
+        [weakThis = juce::WeakReference<ModelController> (this)] (const juce::Array<juce::File>& chosen)
         {
-            const auto chosen = finished.getResult();
-
-            if (weakThis == nullptr || chosen == juce::File())
+            if (weakThis == nullptr || chosen.isEmpty())
                 return;
 
-            writeSetting (settings_keys::lastOpenProjectPath, chosen.getFullPathName());
-            weakThis->openProject (chosen.getFullPathName());
+            writeSetting (settings_keys::lastOpenProjectPath, chosen.getFirst().getFullPathName());
+            weakThis->openProject (chosen.getFirst().getFullPathName());
         });
 }
 
 //==============================================================================
 void ModelController::saveProject()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (! canSaveInPlace())
     {
         saveProjectAs();
@@ -252,6 +259,8 @@ void ModelController::saveProject()
 
 void ModelController::saveProjectAs()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     auto* project = getProject (currentProject);
 
     if (project == nullptr)
@@ -261,26 +270,20 @@ void ModelController::saveProjectAs()
         readSetting (settings_keys::lastSaveAsPath,
                      juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getFullPathName()));
 
-    chooser = std::make_unique<juce::FileChooser> (
-        juce::translate ("Select save file"), ProjectFile::proposeSaveAsFolder (base, project->getName()),
-        juce::String());
-
-    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
-                       juce::FileBrowserComponent::warnAboutOverwriting;
-
-    chooser->launchAsync (
-        flags,
-        [weakThis = juce::WeakReference<ModelController> (this)] (const juce::FileChooser& finished)
+    launchChooser (
+        {UI::FileChoosers::Mode::saveFile, juce::translate ("Select save file"),
+         ProjectFile::proposeSaveAsFolder (base, project->getName()), juce::String()},
+        [weakThis = juce::WeakReference<ModelController> (this)] (const juce::Array<juce::File>& chosen)
         {
-            const auto chosen = finished.getResult();
-
-            if (weakThis != nullptr && chosen != juce::File())
-                weakThis->saveCurrentProjectAs (chosen);
+            if (weakThis != nullptr && ! chosen.isEmpty())
+                weakThis->saveCurrentProjectAs (chosen.getFirst());
         });
 }
 
 void ModelController::saveCurrentProjectAs (const juce::File& newFolder)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     auto* project = getProject (currentProject);
 
     if (project == nullptr)
@@ -304,6 +307,8 @@ void ModelController::saveCurrentProjectAs (const juce::File& newFolder)
 //==============================================================================
 void ModelController::selectProject (int index, bool writeRoot)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     auto* project = getProject (index);
 
     // The views only ask for open projects; anything else is not a selection.
@@ -347,6 +352,8 @@ void ModelController::loadCurrentSources (bool restore)
 
 void ModelController::removeCorruptedProject (int index)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     projectTable.erase (index);
 
     auto listed = KovraValueTree::getIntArray (rootTree, ids::projects);
@@ -361,6 +368,8 @@ void ModelController::removeCorruptedProject (int index)
 //==============================================================================
 void ModelController::closeProjectsWithPrompt()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     juce::Array<int> listed;
 
     for (const auto index : KovraValueTree::getIntArray (rootTree, ids::projectsToClose))
@@ -404,6 +413,8 @@ void ModelController::closeProjectsWithPrompt()
 
 void ModelController::closeProjects (bool doClose)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (doClose)
     {
         for (const auto index : KovraValueTree::getIntArray (rootTree, ids::projectsToClose))
@@ -453,6 +464,8 @@ void ModelController::writeProjects()
 
 Project* ModelController::getProject (int index) const
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     const auto found = projectTable.find (index);
     return found != projectTable.end() ? found->second.get() : nullptr;
 }
@@ -460,12 +473,16 @@ Project* ModelController::getProject (int index) const
 //==============================================================================
 void ModelController::addToRecentFiles (const juce::File& file)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     recentFiles.addFile (file);
     storeRecentFiles();
 }
 
 void ModelController::clearRecentFiles()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     recentFiles.clear();
     storeRecentFiles();
 }
@@ -502,7 +519,7 @@ void ModelController::setAutoSeparate (bool shouldSeparate)
 
 int ModelController::getAutoAlgorithm()
 {
-    return ProjectFile::parseInt (readSetting (settings_keys::autoAlgorithm, "0"));
+    return text::parseInt (readSetting (settings_keys::autoAlgorithm, "0"));
 }
 
 void ModelController::setAutoAlgorithm (int separationType)
@@ -562,6 +579,8 @@ void ModelController::getNextAudioBlock (const juce::AudioSourceChannelInfo& buf
 //==============================================================================
 void ModelController::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     if (changed == rootTree)
     {
         if (property == ids::pathToOpen)
@@ -617,6 +636,8 @@ void ModelController::getAllCommands (juce::Array<juce::CommandID>& commands)
 
 void ModelController::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommandInfo& result)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     command_manager::fillCommandInfo (commandID, result);
 
     if (commandID == CommandIDs::saveProject || commandID == CommandIDs::saveProjectAs)
@@ -631,6 +652,8 @@ void ModelController::getCommandInfo (juce::CommandID commandID, juce::Applicati
 
 bool ModelController::perform (const juce::ApplicationCommandTarget::InvocationInfo& info)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const auto method = info.invocationMethod;
 
     switch (info.commandID)

@@ -2,10 +2,13 @@
 
 #include "audio/TransportPlayer.h"
 #include "foundation/commands/CommandManagerTarget.h"
+#include "foundation/dialogs/FileChoosers.h"
 #include "foundation/tree/KovraValueTree.h"
+#include "foundation/tree/ScopedListener.h"
 #include "model/KovraAudioFormatManager.h"
 #include "model/Project.h"
 
+// For the recent-files list alone, which the shell turns into a menu.
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <map>
 #include <memory>
@@ -22,7 +25,9 @@ namespace model
     target of the File commands and of the automatic separation options, and it
     forwards the audio device's callbacks to the transport player.
 
-    Everything runs on the message thread except the audio callbacks.
+    Everything runs on the message thread except the audio callbacks; the
+    export job looks up the current project (getProject()) on its own thread
+    holding the message-manager lock.
 */
 class ModelController : public juce::AudioSource,
                         public KovraValueTree::Listener,
@@ -109,6 +114,7 @@ public:
     bool perform (const juce::ApplicationCommandTarget::InvocationInfo& info) override;
 
 private:
+    void launchChooser (const UI::FileChoosers::Request& request, UI::FileChoosers::Answer answer);
     void writeProjects();
     void loadCurrentSources (bool restore);
     void reloadReplacedSources();
@@ -117,6 +123,7 @@ private:
     std::shared_ptr<Project> takeProject (int index);
 
     juce::ValueTree rootTree{"root"};
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> rootListener{*this};
     KovraValueTree rootHandle{rootTree};
     juce::ValueTree currentProjectNode;
     KovraValueTree currentProjectHandle{juce::ValueTree()};
@@ -127,7 +134,7 @@ private:
     int nextProjectIndex = 0;
     juce::SharedResourcePointer<KovraAudioFormatManager> formatManager;
     juce::RecentlyOpenedFilesList recentFiles;
-    std::unique_ptr<juce::FileChooser> chooser;
+    std::unique_ptr<UI::FileChoosers::Shown> chooser;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (ModelController)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ModelController)

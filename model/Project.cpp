@@ -3,6 +3,7 @@
 #include "foundation/analytics/Analytics.h"
 #include "foundation/errors/ErrorHandler.h"
 #include "foundation/exceptions/Exceptions.h"
+#include "foundation/text/ParseInt.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/ProjectFile.h"
 #include "model/SeparationJobs.h"
@@ -59,11 +60,15 @@ Project::Project() = default;
 
 Project::~Project()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     stopTimer();
+
+    // Leaves first: its own last writes must not call back into a project being destroyed.
+    nodeListener.detach();
 
     if (node.isValid())
     {
-        node.removeListener (this);
         // The views drop their pending marks before the node goes.
         KovraValueTree::setIntArray (node, ids::pendingSeparation, {});
         KovraValueTree::removeFromParent (node);
@@ -78,6 +83,8 @@ Project::~Project()
 
 void Project::bind (KovraValueTree rootWithPrefix)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (! rootWithPrefix.tree.isValid() || rootWithPrefix.tree.getType() != ids::root)
     {
         close (false);
@@ -89,10 +96,10 @@ void Project::bind (KovraValueTree rootWithPrefix)
 
 void Project::close (bool deleteFolder)
 {
-    stopTimer();
+    JUCE_ASSERT_MESSAGE_THREAD;
 
-    if (node.isValid())
-        node.removeListener (this);
+    stopTimer();
+    nodeListener.detach();
 
     KovraValueTree::removeFromParent (node);
     node = juce::ValueTree();
@@ -109,6 +116,8 @@ void Project::close (bool deleteFolder)
 
 void Project::setName (const juce::String& newName)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (newName == name)
         return;
 
@@ -121,6 +130,8 @@ void Project::setName (const juce::String& newName)
 void Project::create (KovraValueTree rootWithPrefix, const juce::File& projectFolder,
                       const juce::File& source, int index, int automaticType)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     isNew = true;
     id = index;
     folder = projectFolder;
@@ -208,12 +219,14 @@ void Project::publishNewProject()
     KovraValueTree::setIntArray (node, ids::separationToCancel, {});
     KovraValueTree::setIntArray (node, ids::pendingSeparation, {});
     node.setProperty (ids::statusChanged, true, nullptr);
-    node.addListener (this);
+    nodeListener.attach (node);
 }
 
 //==============================================================================
 void Project::requestSeparation (int type)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (juce::isPositiveAndBelow (type, (int)analytics_events::extractBySeparationType.size()))
         analytics::logEvent (analytics_events::extractBySeparationType[(size_t)type], {},
                              analytics_events::extractEvent);
@@ -272,6 +285,8 @@ void Project::removeJob (const Job& job)
 
 void Project::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     if (changed != node)
         return;
 
@@ -317,6 +332,8 @@ void Project::cancelListed()
 
 void Project::timerCallback()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const juce::MessageManagerLock messageLock;
 
     if (jobs.empty())
@@ -437,6 +454,8 @@ void Project::onSeparationFailed (const std::exception& failure)
 //==============================================================================
 void Project::getPlaybackSources (ProjectSources& sources) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     sources.project = handle;
     originalTrack->addToSources (sources);
 
@@ -468,7 +487,7 @@ bool Project::isModified() const
 
 int Project::getSelectedSeparationType() const
 {
-    return ProjectFile::parseInt (KovraValueTree::getString (node, ids::selectedSeparation));
+    return text::parseInt (KovraValueTree::getString (node, ids::selectedSeparation));
 }
 
 std::vector<int> Project::getSelectedStemTypes() const
@@ -497,12 +516,16 @@ juce::StringPairArray Project::getMetadata() const
 
 void Project::detach()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     KovraValueTree::removeFromParent (node);
 }
 
 //==============================================================================
 std::unique_ptr<juce::XmlElement> Project::createXml() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     auto document = std::make_unique<juce::XmlElement> (ids::projectFileRoot);
     document->setAttribute (ids::fileVersion, ProjectFile::fileVersion);
     document->setAttribute (ids::selectedAlgorithm,
@@ -519,6 +542,8 @@ std::unique_ptr<juce::XmlElement> Project::createXml() const
 
 void Project::save()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const auto document = createXml();
     const auto target = ProjectFile::fileFor (folder, name);
 
@@ -532,6 +557,8 @@ void Project::save()
 
 juce::String Project::saveAs (const juce::File& newFolder)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (newFolder == folder)
     {
         save();
@@ -611,6 +638,8 @@ void Project::failLoading (const juce::String& message)
 
 void Project::load (KovraValueTree rootWithPrefix, const juce::File& projectFile, int index)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     isNew = false;
     id = index;
 
@@ -713,7 +742,7 @@ void Project::loadSeparations (const juce::XmlElement& document, bool usedDefaul
     KovraValueTree::setIntArray (node, ids::separationToCancel, {});
     KovraValueTree::setIntArray (node, ids::pendingSeparation, {});
     node.setProperty (ids::statusChanged, false, nullptr);
-    node.addListener (this);
+    nodeListener.attach (node);
 }
 
 void Project::showLoadNotices (const std::exception* separationFailure, bool usedDefault, bool older)
@@ -745,7 +774,7 @@ juce::String Project::selectionAfterLoad (const juce::XmlElement& document, cons
 {
     // Readers build node types from the selection's text: only the plain decimal of a loaded
     // type, or "-1", may reach the tree. A missing value reads as type 0.
-    const auto stored = ProjectFile::parseInt (document.getStringAttribute (ids::selectedAlgorithm));
+    const auto stored = text::parseInt (document.getStringAttribute (ids::selectedAlgorithm));
 
     if (loaded.contains (stored))
         return juce::String (stored);

@@ -2,6 +2,7 @@
 
 #include "foundation/sources/ProjectSources.h"
 #include "foundation/tree/KovraValueTree.h"
+#include "foundation/tree/ScopedListener.h"
 #include "model/OriginalTrack.h"
 #include "model/Separation.h"
 
@@ -130,6 +131,7 @@ private:
     std::unique_ptr<OriginalTrack> originalTrack;
     std::map<int, std::unique_ptr<Separation>> separations;
     juce::ValueTree node;
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> nodeListener{*this};
     KovraValueTree handle{juce::ValueTree()};
     juce::CriticalSection lock;
 

@@ -1,5 +1,7 @@
 #include "model/ProjectFile.h"
 
+#include "foundation/text/ParseInt.h"
+
 #include <algorithm>
 #include <cstring>
 #include <limits>
@@ -155,28 +157,10 @@ std::unique_ptr<juce::XmlElement> ProjectFile::read (const juce::File& file)
     return juce::XmlDocument::parse (juce::String::fromUTF8 (bytes, (int)data.getSize()));
 }
 
-int ProjectFile::parseInt (const juce::String& text)
-{
-    constexpr juce::int64 limit = (juce::int64)std::numeric_limits<int>::max() + 1;
-    auto s = text.getCharPointer().findEndOfWhitespace();
-    const auto negative = *s == '-';
-
-    if (negative)
-        ++s;
-
-    juce::int64 value = 0;
-
-    for (auto c = s.getAndAdvance(); c >= '0' && c <= '9'; c = s.getAndAdvance())
-        value = juce::jmin (limit, value * 10 + (c - '0'));
-
-    return (int)juce::jlimit ((juce::int64)std::numeric_limits<int>::min(),
-                              (juce::int64)std::numeric_limits<int>::max(), negative ? -value : value);
-}
-
 int ProjectFile::getIntAttribute (const juce::XmlElement& element, const juce::Identifier& name,
                                   int whenMissing)
 {
-    return element.hasAttribute (name) ? parseInt (element.getStringAttribute (name)) : whenMissing;
+    return element.hasAttribute (name) ? text::parseInt (element.getStringAttribute (name)) : whenMissing;
 }
 
 bool ProjectFile::isOlderVersion (const juce::String& version)

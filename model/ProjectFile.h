@@ -58,11 +58,7 @@ public:
         folder exists, counting on from a number the name already ends with. */
     static juce::File proposeSaveAsFolder (const juce::File& base, const juce::String& name);
 
-    /** An int the way the framework reads one (leading blanks, a sign, the leading digits; 0 without
-        digits), with numbers beyond the int range held at its ends instead of overflowing. */
-    static int parseInt (const juce::String& text);
-
-    /** An int attribute read with parseInt; the default when the attribute is missing. */
+    /** An int attribute read with text::parseInt; the default when the attribute is missing. */
     static int getIntAttribute (const juce::XmlElement& element, const juce::Identifier& name,
                                 int whenMissing);
 

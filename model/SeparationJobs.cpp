@@ -42,6 +42,8 @@ std::unique_ptr<SeparationJobs> current;
 
 SeparationJobs& SeparationJobs::get()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     std::lock_guard<std::mutex> lock (jobsLock);
 
     if (current == nullptr)
@@ -52,6 +54,8 @@ SeparationJobs& SeparationJobs::get()
 
 void SeparationJobs::set (std::unique_ptr<SeparationJobs> replacement)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     std::lock_guard<std::mutex> lock (jobsLock);
     current = std::move (replacement);
 }

@@ -1,5 +1,7 @@
 #include "model/StemType.h"
 
+#include <juce_events/juce_events.h>
+
 namespace
 {
 std::map<int, juce::String>& stemTypeNames()
@@ -12,10 +14,12 @@ std::map<int, juce::String>& stemTypeNames()
 
 const std::map<int, juce::String>& getStemTypeNames()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
     return stemTypeNames();
 }
 
 const juce::String& getStemTypeName (int type)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
     return stemTypeNames()[type];
 }

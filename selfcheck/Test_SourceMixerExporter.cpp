@@ -148,7 +148,7 @@ void Test_SourceMixerExporter::setUp()
 
     try
     {
-        exporter = mixer->createExporter();
+        exporter = model::SourceMixerExporter::createFor (*mixer);
     }
     catch (const std::exception&)
     {
@@ -323,7 +323,7 @@ void Test_SourceMixerExporter::testSetupSources()
 
     try
     {
-        exporter = mixer->createExporter();
+        exporter = model::SourceMixerExporter::createFor (*mixer);
         created = true;
     }
     catch (const std::exception&)

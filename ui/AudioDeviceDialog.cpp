@@ -44,7 +44,7 @@ AudioDeviceDialog::AudioDeviceDialog (juce::AudioDeviceManager& deviceManager, i
         deviceTypeDropDownLabel->attachToComponent (deviceTypeDropDown.get(), true);
     }
 
-    manager.addChangeListener (this);
+    managerListener.attach (manager);
     updateAllControls();
 
     // The manager does not announce every device that comes or goes.
@@ -53,7 +53,7 @@ AudioDeviceDialog::AudioDeviceDialog (juce::AudioDeviceManager& deviceManager, i
 
 AudioDeviceDialog::~AudioDeviceDialog()
 {
-    manager.removeChangeListener (this);
+    managerListener.detach();
 
     if (deviceTypeDropDown != nullptr)
         deviceTypeDropDown->setLookAndFeel (nullptr);

@@ -44,6 +44,7 @@ private:
     void timerCallback() override;
 
     juce::AudioDeviceManager& manager;
+    ScopedListener<juce::ChangeBroadcaster, juce::ChangeListener> managerListener{*this};
     std::unique_ptr<juce::ComboBox> deviceTypeDropDown;
     std::unique_ptr<juce::Label> deviceTypeDropDownLabel;
     std::unique_ptr<AudioDeviceSettingsPanel> audioDeviceSettingsComp;

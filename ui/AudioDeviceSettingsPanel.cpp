@@ -57,13 +57,13 @@ AudioDeviceSettingsPanel::AudioDeviceSettingsPanel (juce::AudioIODeviceType& dev
     juce::ignoreUnused (hideAdvancedOptionsWithButton);
 
     type.scanForDevices();
-    setup.manager->addChangeListener (this);
+    managerListener.attach (*setup.manager);
 }
 
 AudioDeviceSettingsPanel::~AudioDeviceSettingsPanel()
 {
     updateConfig (true, false, true, true);
-    setup.manager->removeChangeListener (this);
+    managerListener.detach();
 
     for (auto* box : {outputDeviceDropDown.get(), sampleRateDropDown.get(), bufferSizeDropDown.get()})
         if (box != nullptr)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/tree/ScopedListener.h"
 #include "ui/AudioDeviceSetupDetails.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -63,6 +64,7 @@ private:
 
     juce::AudioIODeviceType& type;
     const AudioDeviceSetupDetails setup;
+    ScopedListener<juce::ChangeBroadcaster, juce::ChangeListener> managerListener{*this};
 
     std::unique_ptr<juce::ComboBox> outputDeviceDropDown, sampleRateDropDown, bufferSizeDropDown;
     std::unique_ptr<juce::Label> outputDeviceLabel, sampleRateLabel, bufferSizeLabel, outputChanLabel;

@@ -157,14 +157,6 @@ ExportView::~ExportView()
     if (controller != nullptr)
         controller->cancelExport();
 
-    mixRow.toggle.removeListener (this);
-
-    for (auto& row : stemRows)
-        row->toggle.removeListener (this);
-
-    if (formatPanel != nullptr)
-        formatPanel->removeChangeListener (this);
-
     for (auto* component : getChildren())
         component->setLookAndFeel (nullptr);
 }
@@ -174,7 +166,8 @@ void ExportView::setUpSourceRow (SourceRow& row, const juce::String& name, const
 {
     row.toggle.setToggleState (true, juce::dontSendNotification);
     row.toggle.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (dimColour));
-    row.toggle.addListener (this);
+    toggleListeners.push_back (
+        std::make_unique<ScopedListener<juce::Button, juce::Button::Listener>> (row.toggle, *this));
 
     row.nameLabel.setFont (labelFont());
     row.nameLabel.setText (name, juce::dontSendNotification);
@@ -286,9 +279,7 @@ void ExportView::formatChanged()
 
 void ExportView::createFormatParameterView()
 {
-    if (formatPanel != nullptr)
-        formatPanel->removeChangeListener (this);
-
+    formatPanelListener.detach();
     formatPanel.reset();
 
     switch (formatIndex)
@@ -313,7 +304,7 @@ void ExportView::createFormatParameterView()
             break;
     }
 
-    formatPanel->addChangeListener (this);
+    formatPanelListener.attach (*formatPanel);
     addAndMakeVisible (*formatPanel);
 }
 
@@ -329,24 +320,23 @@ void ExportView::buttonClicked (juce::Button* button)
 
 void ExportView::chooseOutputFolder()
 {
-    folderChooser = std::make_unique<juce::FileChooser> (juce::translate ("Select output directory"),
-                                                         juce::File (readLastExportPath()));
+    // One chooser at a time: the one still open closes before the next one shows.
+    folderChooser.reset();
 
-    const auto chooserFlags =
-        juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
     juce::Component::SafePointer<ExportView> safeThis (this);
+    folderChooser = FileChoosers::get().launch (
+        {FileChoosers::Mode::openFolder, juce::translate ("Select output directory"),
+         juce::File (readLastExportPath()), juce::String()},
+        [safeThis] (const juce::Array<juce::File>& chosen)
+        {
+            if (safeThis == nullptr || chosen.isEmpty())
+                return;
 
-    folderChooser->launchAsync (chooserFlags,
-                                [safeThis] (const juce::FileChooser& chooser)
-                                {
-                                    if (safeThis == nullptr || chooser.getURLResults().isEmpty())
-                                        return;
-
-                                    const auto path = chooser.getResult().getFullPathName();
-                                    storeSetting (settings_keys::lastExportPath, path);
-                                    safeThis->folderField.setText (path, juce::dontSendNotification);
-                                    safeThis->setExportEnabled();
-                                });
+            const auto path = chosen.getFirst().getFullPathName();
+            storeSetting (settings_keys::lastExportPath, path);
+            safeThis->folderField.setText (path, juce::dontSendNotification);
+            safeThis->setExportEnabled();
+        });
 }
 
 void ExportView::startExport()

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "export/ExportController.h"
+#include "foundation/dialogs/FileChoosers.h"
+#include "foundation/tree/ScopedListener.h"
 #include "ui/ExportSources.h"
 #include "ui/FormatParameterView.h"
 #include "ui/LookAndFeelCorneredButton.h"
@@ -110,8 +112,10 @@ private:
     double progress = 0.0;
 
     std::unique_ptr<FormatParameterView> formatPanel;
+    ScopedListener<juce::ChangeBroadcaster, juce::ChangeListener> formatPanelListener{*this};
+    std::vector<std::unique_ptr<ScopedListener<juce::Button, juce::Button::Listener>>> toggleListeners;
     juce::ProgressBar progressBar{progress};
-    std::unique_ptr<juce::FileChooser> folderChooser;
+    std::unique_ptr<UI::FileChoosers::Shown> folderChooser;
 
     juce::FlexBox outerBox, folderRow, sourcesBox, formatRow, exportFromRow, selectionBox, wholeTrackBox,
         progressRow, buttonsRow;

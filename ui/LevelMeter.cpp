@@ -15,10 +15,10 @@ LevelMeter::~LevelMeter()
     stopTimer();
 }
 
-void LevelMeter::setMeterFlags (int flags)
+void LevelMeter::setMeterFlags (int newFlags)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    meterFlags = flags;
+    meterFlags = newFlags;
     repaint();
 }
 

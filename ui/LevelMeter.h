@@ -82,7 +82,7 @@ public:
     LevelMeter();
     ~LevelMeter() override;
 
-    void setMeterFlags (int flags);
+    void setMeterFlags (int newFlags);
     int getMeterFlags() const noexcept { return meterFlags; }
 
     /** Follows this source (weakly held); nullptr shows silence. */

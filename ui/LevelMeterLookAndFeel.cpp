@@ -103,19 +103,19 @@ juce::Rectangle<float> LevelMeterLookAndFeel::partOf (juce::Rectangle<float> bar
 
 const juce::ColourGradient& LevelMeterLookAndFeel::gradientFor (juce::Rectangle<float> bar, bool horizontal)
 {
-    const std::array<juce::Colour, 3> colours{findColour (LevelMeter::levelLowColourId),
-                                              findColour (LevelMeter::levelMidColourId),
-                                              findColour (LevelMeter::levelTopColourId)};
+    const std::array<juce::Colour, 3> levelColours{findColour (LevelMeter::levelLowColourId),
+                                                   findColour (LevelMeter::levelMidColourId),
+                                                   findColour (LevelMeter::levelTopColourId)};
 
-    if (bar != gradientBar || horizontal != gradientHorizontal || colours != gradientColours)
+    if (bar != gradientBar || horizontal != gradientHorizontal || levelColours != gradientColours)
     {
         const auto start = horizontal ? bar.getTopLeft() : bar.getBottomLeft();
         const auto end = horizontal ? bar.getTopRight() : bar.getTopLeft();
-        gradient = juce::ColourGradient (colours[0], start, colours[2], end, false);
-        gradient.addColour ((double)LevelMeter::proportionOf (midColourDecibels), colours[1]);
+        gradient = juce::ColourGradient (levelColours[0], start, levelColours[2], end, false);
+        gradient.addColour ((double)LevelMeter::proportionOf (midColourDecibels), levelColours[1]);
         gradientBar = bar;
         gradientHorizontal = horizontal;
-        gradientColours = colours;
+        gradientColours = levelColours;
     }
 
     return gradient;

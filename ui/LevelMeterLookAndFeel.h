@@ -21,6 +21,9 @@ public:
 
     void drawLevelMeter (juce::Graphics&, const LevelMeter&, juce::Rectangle<float> area) override;
 
+    // The framework's own level meter (the audio settings' input meters) stays drawn its way.
+    using juce::LookAndFeel_V4::drawLevelMeter;
+
     /** The levels marked along each bar, in decibels. */
     static constexpr std::array<float, 6> tickDecibels{-48.0f, -36.0f, -24.0f, -12.0f, -6.0f, -3.0f};
 

@@ -13,7 +13,7 @@ constexpr float floorDecibels = -100.0f;
 constexpr float lowestShownDecibels = -99.0f;
 } // namespace
 
-VolumeSlider::VolumeSlider (double pixelThreshold) : MagnetSlider (pixelThreshold)
+VolumeSlider::VolumeSlider (double magnetPixels) : MagnetSlider (magnetPixels)
 {
     textFromValueFunction = [] (double value) { return gainToText (value); };
     valueFromTextFunction = [] (const juce::String& text) { return textToGain (text); };

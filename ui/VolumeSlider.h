@@ -9,7 +9,7 @@ namespace UI
 class VolumeSlider : public MagnetSlider
 {
 public:
-    explicit VolumeSlider (double pixelThreshold);
+    explicit VolumeSlider (double magnetPixels);
 
     /** "-6.0 dB", or "-Inf" for a level of -99 dB or less. */
     static juce::String gainToText (double gain);

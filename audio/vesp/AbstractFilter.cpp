@@ -8,16 +8,16 @@ namespace vesp
 /** Per-channel working buffers of one frame, made at set-up. */
 struct AbstractFilter::Impl
 {
-    Impl (std::uint8_t channelCount, std::uint32_t fftSize, std::uint32_t hop)
+    Impl (std::uint8_t channels, std::uint32_t frameSize, std::uint32_t hop)
     {
-        for (std::uint8_t c = 0; c < channelCount; ++c)
+        for (std::uint8_t c = 0; c < channels; ++c)
         {
-            timeFrames.emplace_back (fftSize);
+            timeFrames.emplace_back (frameSize);
             outputFrames.emplace_back (hop);
-            spectra.emplace_back (fftSize / 2 + 1);
+            spectra.emplace_back (frameSize / 2 + 1);
         }
 
-        for (std::uint8_t c = 0; c < channelCount; ++c)
+        for (std::uint8_t c = 0; c < channels; ++c)
         {
             timeFramePointers.push_back (timeFrames[c].data());
             outputFramePointers.push_back (outputFrames[c].data());

@@ -13,6 +13,8 @@ using SharedCommandManager = juce::SharedResourcePointer<juce::ApplicationComman
 
 CommandManagerTarget::~CommandManagerTarget()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (isRegistered())
         unlink();
 }
@@ -24,6 +26,8 @@ bool CommandManagerTarget::isRegistered() const noexcept
 
 void CommandManagerTarget::registerTarget (CommandManagerTarget& target)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     SharedCommandManager manager;
 
     // Linking a target twice would make the chain a loop.
@@ -48,6 +52,8 @@ void CommandManagerTarget::registerTarget (CommandManagerTarget& target)
 
 void CommandManagerTarget::unregisterTarget()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     removeCommands();
 
     if (isRegistered())
@@ -56,6 +62,8 @@ void CommandManagerTarget::unregisterTarget()
 
 void CommandManagerTarget::removeCommands()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     SharedCommandManager manager;
 
     juce::Array<juce::CommandID> ids;

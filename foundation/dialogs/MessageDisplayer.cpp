@@ -68,6 +68,8 @@ int MessageDisplayer::showWarning (int id, const juce::String& message, const ju
 
 int MessageDisplayer::findFreeId() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     for (int id = 0; id < maxDialogs; ++id)
         if (dialogs.count (id) == 0)
             return id;
@@ -77,17 +79,23 @@ int MessageDisplayer::findFreeId() const
 
 bool MessageDisplayer::hasMessage (int id) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     return dialogs.count (id) != 0;
 }
 
 StatusDialog* MessageDisplayer::getDialog (int id) const
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     const auto found = dialogs.find (id);
     return found != dialogs.end() ? found->second.get() : nullptr;
 }
 
 void MessageDisplayer::actionListenerCallback (const juce::String& message)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (message.isNotEmpty())
         dialogs.erase (message.getIntValue());
 }

@@ -16,6 +16,9 @@ std::atomic<int> signalWriteEnd{-1};
 constexpr std::array<int, 2> quitSignals{SIGINT, SIGTERM};
 std::array<struct sigaction, 2> previousActions{};
 
+// A signal handler has the C calling convention.
+extern "C" void writeQuitByte (int);
+
 extern "C" void writeQuitByte (int)
 {
     const auto savedErrno = errno;

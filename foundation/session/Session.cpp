@@ -2,6 +2,8 @@
 
 #include "foundation/session/PrivateTempFolder.h"
 
+#include <juce_events/juce_events.h>
+
 namespace
 {
 juce::String& sessionName()
@@ -13,16 +15,19 @@ juce::String& sessionName()
 
 void setSessionName (const juce::String& name)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
     sessionName() = name.removeCharacters (":");
 }
 
 const juce::String& getSessionName()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
     return sessionName();
 }
 
 juce::File getSessionFolder()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
     return session::getPrivateTempFolder().getChildFile (sessionName());
 }
 

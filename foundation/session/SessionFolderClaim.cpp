@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <fnmatch.h>
+#include <juce_events/juce_events.h>
 #include <memory>
 #include <string>
 #include <sys/file.h>
@@ -147,6 +148,8 @@ SessionFolderClaim::SessionFolderClaim (const juce::File& temporaryFolder, const
     : folder (temporaryFolder.getChildFile (sessionName)),
       lockFile (folder.getSiblingFile ("." + folder.getFileName() + ".lock"))
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (! isPlainName (sessionName))
         return;
 
@@ -178,11 +181,14 @@ SessionFolderClaim::SessionFolderClaim (const juce::File& temporaryFolder, const
 
 SessionFolderClaim::~SessionFolderClaim()
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
     release();
 }
 
 bool SessionFolderClaim::removeFolder (const juce::String& keepPattern)
 {
+    JUCE_ASSERT_MESSAGE_THREAD;
+
     if (! isHeld())
         return false;
 

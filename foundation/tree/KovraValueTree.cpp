@@ -17,6 +17,8 @@ template <typename IsForm>
 const juce::var& checkedProperty (const juce::ValueTree& tree, const juce::Identifier& property,
                                   IsForm isForm)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     if (! tree.isValid())
         throw KovraValueTreeException ("Node is not valid : " + tree.getType().toString(), tree);
 
@@ -85,6 +87,8 @@ KovraValueTree KovraValueTree::withNamePrefix (const KovraValueTree& handle, juc
 
 juce::ValueTree KovraValueTree::getChild (const KovraValueTree& handle, const juce::String& kind)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     const auto type = handle.prefix.toString() + kind;
     auto found = findDescendant (handle.tree, type);
 
@@ -96,6 +100,8 @@ juce::ValueTree KovraValueTree::getChild (const KovraValueTree& handle, const ju
 
 juce::ValueTree KovraValueTree::findDescendant (const juce::ValueTree& tree, const juce::Identifier& type)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     auto direct = tree.getChildWithName (type);
 
     if (direct.isValid())
@@ -114,6 +120,8 @@ juce::ValueTree KovraValueTree::findDescendant (const juce::ValueTree& tree, con
 
 juce::ValueTree KovraValueTree::createChild (juce::String kind, const KovraValueTree& parent)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     juce::ValueTree child (parent.prefix.toString() + kind);
 
     if (parent.tree.isValid())
@@ -124,6 +132,8 @@ juce::ValueTree KovraValueTree::createChild (juce::String kind, const KovraValue
 
 void KovraValueTree::removeFromParent (juce::ValueTree node)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     auto parent = node.getParent();
 
     if (parent.isValid())
@@ -188,6 +198,8 @@ void* KovraValueTree::getPointer (const juce::ValueTree& tree, const juce::Ident
 void KovraValueTree::setIntArray (juce::ValueTree tree, const juce::Identifier& property,
                                   const juce::Array<int>& values)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     if (tree.isValid())
         tree.setProperty (property, toArrayVar (values), nullptr);
 }
@@ -196,12 +208,16 @@ void KovraValueTree::setIntArrayExcludingListener (juce::ValueTree tree, juce::V
                                                    const juce::Identifier& property,
                                                    const juce::Array<int>& values)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     if (tree.isValid())
         tree.setPropertyExcludingListener (writer, property, toArrayVar (values), nullptr);
 }
 
 void KovraValueTree::setPointer (juce::ValueTree tree, const juce::Identifier& property, void* object)
 {
+    JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
+
     if (tree.isValid())
         tree.setProperty (property, juce::var (juce::MemoryBlock (&object, sizeof (object))), nullptr);
 }

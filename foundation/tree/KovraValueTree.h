@@ -16,7 +16,8 @@
     The static getters read a property only when it is stored in exactly the
     expected form and raise KovraValueTreeException otherwise, so a property
     written in the wrong form shows up at its first read, not as a silently
-    converted value. Message thread only, like the tree itself.
+    converted value. Message thread only, like the tree itself; a worker may
+    read it while it holds the message-manager lock (the export job does).
 */
 class KovraValueTree
 {
@@ -86,10 +87,11 @@ private:
 
 /** Base of every model object and view that follows a node of the model tree.
 
-    Registration stays with the derived class (addListener / removeListener on
-    the tree it follows). Since a listener on a node hears every node below it
-    too, each propertyChanged() override first checks that the changed node is
-    its own (isSameType or a tree comparison) and ignores the rest.
+    Registration stays with the derived class, through a ScopedListener on the
+    tree it follows (foundation/tree/ScopedListener.h). Since a listener on a
+    node hears every node below it too, each propertyChanged() override first
+    checks that the changed node is its own (isSameType or a tree comparison)
+    and ignores the rest.
 */
 class KovraValueTree::Listener : public juce::ValueTree::Listener
 {

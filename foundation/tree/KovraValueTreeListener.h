@@ -7,8 +7,8 @@ namespace UI
 
 /** Base of the views that follow a node of the model tree; keeps the handle it was given.
 
-    The destructor leaves every registration in place: a view that registered
-    itself must remove itself in its own destructor.
+    It registers nothing itself: a view registers through a ScopedListener
+    member (foundation/tree/ScopedListener.h), which leaves with the view.
 */
 class KovraValueTreeListener : public KovraValueTree::Listener
 {

@@ -32,7 +32,7 @@ struct ExportCall
 
     Outcome run (ExportProject& project)
     {
-        exporter = project.player.createExporter();
+        exporter = model::SourceMixerExporter::createFor (*project.player.getMixer());
 
         if (cancelFirst)
             exporter->cancel();
@@ -227,7 +227,7 @@ TEST (SourceMixerExporter, CancelLeavesNoFileAndKeepsAnEarlierOne)
     ExportCall call (project, model::wavFormat);
     call.mix.file.replaceWithText ("the user's own file");
 
-    call.exporter = project.player.createExporter();
+    call.exporter = model::SourceMixerExporter::createFor (*project.player.getMixer());
     auto* exporter = call.exporter.get();
     std::atomic<bool> done{false};
 

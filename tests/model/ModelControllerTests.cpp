@@ -5,6 +5,8 @@
 #include "foundation/tree/Identifiers.h"
 #include "model/ModelController.h"
 #include "model/ModelTestSupport.h"
+#include "model/ProjectFile.h"
+#include "support/ScriptedFileChoosers.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,18 @@ protected:
         (first ? view->getFirstButton() : view->getSecondButton()).triggerClick();
         test_support::pumpMessagesUntil ([]
                                          { return ! UI::MessageDisplayer::getInstance()->hasMessage (0); });
+    }
+
+    void invoke (juce::CommandID id)
+    {
+        juce::ApplicationCommandTarget::InvocationInfo info (id);
+        ASSERT_TRUE (controller->perform (info));
+    }
+
+    static juce::String setting (const juce::Identifier& key)
+    {
+        settings::SharedSettings holder;
+        return holder->getUserSettings()->getValue (key.toString());
     }
 
     juce::ApplicationCommandInfo infoFor (juce::CommandID id)
@@ -292,6 +306,83 @@ TEST_F (ModelControllerTest, ProjectsOrderTheirSeparationsFromTheSeparationEngin
                juce::StringArray ("Project aborting separation request due to engine error"));
     EXPECT_TRUE (KovraValueTree::getIntArray (controller->getProject (0)->getNode(), ids::pendingSeparation)
                      .isEmpty());
+}
+
+TEST_F (ModelControllerTest, ImportChooserOpensTheChosenFilesAndStartsNextTimeInTheirFolder)
+{
+    test_support::ScriptedFileChoosers choosers;
+    const auto a = wav ("a.wav"), b = wav ("b.wav");
+
+    invoke (CommandIDs::importAudioFile);
+    ASSERT_EQ (choosers.requests().size(), 1u);
+    const auto first = choosers.requests()[0];
+    EXPECT_EQ (first.mode, UI::FileChoosers::Mode::openFiles);
+    EXPECT_EQ (first.title, "Import audio file");
+    EXPECT_EQ (first.start, juce::File::getSpecialLocation (juce::File::userHomeDirectory));
+    EXPECT_TRUE (first.patterns.contains ("*.wav"));
+    EXPECT_TRUE (controller->getProjectIndices().isEmpty()) << "nothing happens before the answer";
+
+    ASSERT_TRUE (choosers.choose ({juce::File (a), juce::File (b)}));
+    EXPECT_EQ (controller->getProjectIndices(), juce::Array<int> (0, 1));
+    EXPECT_EQ (setting (settings_keys::lastImportFilePath), input.getFullPathName());
+
+    // The next chooser starts in that folder; cancelling it changes nothing.
+    invoke (CommandIDs::importAudioFile);
+    ASSERT_EQ (choosers.requests().size(), 2u);
+    EXPECT_EQ (choosers.requests()[1].start, input);
+    ASSERT_TRUE (choosers.choose ({}));
+    EXPECT_EQ (controller->getProjectIndices(), juce::Array<int> (0, 1));
+    EXPECT_EQ (setting (settings_keys::lastImportFilePath), input.getFullPathName());
+}
+
+TEST_F (ModelControllerTest, SaveAsAndOpenChoosersSaveAndReopenTheChosenProject)
+{
+    test_support::ScriptedFileChoosers choosers;
+    controller->openFiles ({wav ("song.wav")});
+
+    invoke (CommandIDs::saveProjectAs);
+    ASSERT_EQ (choosers.requests().size(), 1u);
+    const auto save = choosers.requests()[0];
+    EXPECT_EQ (save.mode, UI::FileChoosers::Mode::saveFile);
+    EXPECT_EQ (save.title, "Select save file");
+    EXPECT_EQ (save.start, model::ProjectFile::proposeSaveAsFolder (
+                               juce::File::getSpecialLocation (juce::File::userDocumentsDirectory), "song"));
+
+    const auto folder = input.getChildFile ("saved/Mix");
+    ASSERT_TRUE (choosers.choose ({folder}));
+    const auto file = folder.getChildFile ("Mix.kov4r");
+    ASSERT_TRUE (file.existsAsFile()) << model_test::shownMessages().joinIntoString ("|");
+    EXPECT_TRUE (controller->canSaveInPlace());
+    EXPECT_EQ (setting (settings_keys::lastSaveAsPath), folder.getParentDirectory().getFullPathName());
+
+    invoke (CommandIDs::openProject);
+    ASSERT_EQ (choosers.requests().size(), 2u);
+    const auto open = choosers.requests()[1];
+    EXPECT_EQ (open.mode, UI::FileChoosers::Mode::openFile);
+    EXPECT_EQ (open.title, "Select kov4r project file");
+    EXPECT_EQ (open.patterns, "*.kov4r");
+    EXPECT_EQ (open.start, juce::File());
+
+    ASSERT_TRUE (choosers.choose ({file}));
+    EXPECT_EQ (controller->getProjectIndices(), juce::Array<int> (0, 1));
+    EXPECT_EQ (controller->getCurrentProjectIndex(), 1);
+    EXPECT_EQ (setting (settings_keys::lastOpenProjectPath), file.getFullPathName());
+
+    invoke (CommandIDs::openProject);
+    EXPECT_EQ (choosers.requests()[2].start, file) << "the next one starts at the file opened";
+}
+
+TEST_F (ModelControllerTest, AChooserClosesWhenTheNextOneOpensAndWithTheController)
+{
+    test_support::ScriptedFileChoosers choosers;
+
+    invoke (CommandIDs::importAudioFile);
+    invoke (CommandIDs::openProject);
+    EXPECT_EQ (choosers.numShown(), 1) << "one chooser at a time";
+
+    controller.reset();
+    EXPECT_EQ (choosers.numShown(), 0);
+    EXPECT_FALSE (choosers.choose ({juce::File (wav ("late.wav"))})) << "no answer reaches a closed chooser";
 }
 
 } // namespace

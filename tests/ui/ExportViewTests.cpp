@@ -1,6 +1,7 @@
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
+#include "support/ScriptedFileChoosers.h"
 #include "support/TestEnvironment.h"
 #include "ui/DialogWindowExport.h"
 
@@ -199,6 +200,34 @@ TEST_F (ExportViewTest, ExportNeedsAFolderAndCompleteOptions)
 
     auto oddRate = makeView (22050.0);
     EXPECT_FALSE (oddRate->exportButton.isEnabled()) << "WAV offers no 22.05 kHz";
+}
+
+TEST_F (ExportViewTest, BrowseButtonPutsTheChosenFolderInTheFieldAndTheSettings)
+{
+    test_support::ScriptedFileChoosers choosers;
+    auto view = makeView();
+    view->folderField.setText ({}, juce::sendNotificationSync);
+
+    click (view->browseButton);
+    ASSERT_EQ (choosers.requests().size(), 1u);
+    EXPECT_EQ (choosers.requests()[0].mode, UI::FileChoosers::Mode::openFolder);
+    EXPECT_EQ (choosers.requests()[0].title, "Select output directory");
+    EXPECT_EQ (choosers.requests()[0].start, juce::File()) << "no folder chosen before";
+
+    ASSERT_TRUE (choosers.choose ({}));
+    EXPECT_TRUE (view->folderField.getText().isEmpty()) << "a cancel changes nothing";
+    EXPECT_FALSE (view->exportButton.isEnabled());
+
+    click (view->browseButton);
+    ASSERT_TRUE (choosers.choose ({folder}));
+    EXPECT_EQ (view->folderField.getText(), folder.getFullPathName());
+    EXPECT_EQ (userSettings().getValue (settings_keys::lastExportPath), folder.getFullPathName());
+    EXPECT_TRUE (view->exportButton.isEnabled());
+
+    click (view->browseButton);
+    EXPECT_EQ (choosers.requests().back().start, folder);
+    view.reset();
+    EXPECT_EQ (choosers.numShown(), 0) << "the chooser closes with the view";
 }
 
 TEST_F (ExportViewTest, FormatChoiceSetsExtensionsHeightAndStemRows)

@@ -99,6 +99,9 @@ void playFirstBlock (const model::Project& project)
 
 } // namespace
 
+// The entry libFuzzer calls for every input.
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
     static Fixture fixture;
