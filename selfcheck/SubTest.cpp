@@ -5,8 +5,8 @@ namespace
 const char* const setUpResultName = "Set-up";
 }
 
-SubTest::SubTest (const juce::String& name, const juce::String& category, int count)
-    : juce::UnitTest (name, category), numSubTests (count)
+SubTest::SubTest (const juce::String& testName, const juce::String& testCategory, int count)
+    : juce::UnitTest (testName, testCategory), numSubTests (count)
 {
 }
 
@@ -16,9 +16,9 @@ void SubTest::setUp() {}
 
 void SubTest::tearDown() {}
 
-void SubTest::runSubTest (const char* name, const std::function<void()>& body)
+void SubTest::runSubTest (const char* subTestName, const std::function<void()>& body)
 {
-    beginTest (name);
+    beginTest (subTestName);
 
     try
     {

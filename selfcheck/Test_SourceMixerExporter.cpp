@@ -173,8 +173,8 @@ void Test_SourceMixerExporter::deleteScratchFile (const juce::File& file) const
 
 juce::File Test_SourceMixerExporter::getOutputFile (int format, bool isMix, int stemType) const
 {
-    const auto name = isMix ? juce::String (mixName) : getStemTypeName (stemType).toLowerCase();
-    return outputFolder.getChildFile (outputPrefix + name + model::exportFormatExtensions[(size_t)format]);
+    const auto fileStem = isMix ? juce::String (mixName) : getStemTypeName (stemType).toLowerCase();
+    return outputFolder.getChildFile (outputPrefix + fileStem + model::exportFormatExtensions[(size_t)format]);
 }
 
 //==============================================================================

@@ -20,6 +20,7 @@ public:
     explicit TabButtonHome (juce::TabbedButtonBar& bar);
 
     void mouseUp (const juce::MouseEvent&) override;
+    using juce::Button::clicked;
     void clicked (const juce::ModifierKeys&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
