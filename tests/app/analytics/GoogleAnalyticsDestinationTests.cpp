@@ -117,6 +117,10 @@ protected:
 
 TEST_F (CollectorTest, FortyFiveEventsArriveAsTwentyTwentyAndFiveInOrder)
 {
+    // The first event's batch is held up and refused, so that the other 44 are queued behind it
+    // before the next attempt, whatever the thread's timing.
+    collector.setReply ("POST", "/batch", "{\"status\": 500, \"delay_ms\": 300}, {\"status\": 200}");
+
     juce::StringArray expected;
     auto destination = makeDestination (200);
 
@@ -124,25 +128,30 @@ TEST_F (CollectorTest, FortyFiveEventsArriveAsTwentyTwentyAndFiveInOrder)
     {
         expected.add ("event_" + juce::String (i));
         destination->logEvent (makeEvent (expected[i]));
+
+        if (i == 0)
+            ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return batches().size() == 1; }));
     }
 
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return batches().size() >= 3; }, 10000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return batches().size() >= 4; }, 10000));
+    test_support::pumpMessagesFor (300);
     const auto posted = batches();
-    ASSERT_EQ (posted.size(), 3);
+    ASSERT_EQ (posted.size(), 4);
+    EXPECT_EQ (actionsOf (posted[0]), juce::StringArray ("event_0"));
 
     juce::StringArray received;
 
-    for (const auto& batch : posted)
+    for (int i = 1; i < posted.size(); ++i)
     {
-        received.addArray (actionsOf (batch));
-        EXPECT_EQ (batch["method"], "POST");
-        EXPECT_TRUE (batch["body"].toString().startsWith ("v=1&aip=1&tid=UA-1-2&t=event&"));
-        EXPECT_FALSE (batch["body"].toString().endsWith ("\n"));
+        received.addArray (actionsOf (posted[i]));
+        EXPECT_EQ (posted[i]["method"], "POST");
+        EXPECT_TRUE (posted[i]["body"].toString().startsWith ("v=1&aip=1&tid=UA-1-2&t=event&"));
+        EXPECT_FALSE (posted[i]["body"].toString().endsWith ("\n"));
     }
 
-    EXPECT_EQ (actionsOf (posted[0]).size(), 20);
     EXPECT_EQ (actionsOf (posted[1]).size(), 20);
-    EXPECT_EQ (actionsOf (posted[2]).size(), 5);
+    EXPECT_EQ (actionsOf (posted[2]).size(), 20);
+    EXPECT_EQ (actionsOf (posted[3]).size(), 5);
     EXPECT_EQ (received, expected);
 }
 
