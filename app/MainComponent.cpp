@@ -1,5 +1,7 @@
 #include "app/MainComponent.h"
 
+#include "app/analytics/AnalyticsUserProperties.h"
+#include "app/analytics/UsageAnalytics.h"
 #include "foundation/analytics/Analytics.h"
 #include "foundation/analytics/CommandEvents.h"
 #include "foundation/commands/CommandIDs.h"
@@ -134,9 +136,7 @@ MainComponent::MainComponent (const DocumentModelFactory& makeModel)
 
     helper = std::make_unique<UI::Helper>();
     registerTarget (*this);
-
-    // Nothing is sent until the main window has finished its own set-up.
-    juce::Analytics::getInstance()->setSuspended (true);
+    setUpAnalytics();
 }
 
 MainComponent::~MainComponent()
@@ -326,6 +326,7 @@ void MainComponent::audioDeviceDialogClosed (int, MainComponent* component)
 
     component->audioDevicePanel.reset();
     component->storeAudioDeviceState();
+    component->updateAudioDeviceUserProperty();
 }
 
 void MainComponent::storeAudioDeviceState()
@@ -354,6 +355,27 @@ void MainComponent::logCommandEvent (const InvocationInfo& info)
         analytics::logCommandEvent (analytics_events::askExport, info.invocationMethod);
     else if (info.commandID == CommandIDs::selectAudioDevice)
         analytics::logEvent (analytics_events::menuSelectAudioDevice);
+}
+
+void MainComponent::setUpAnalytics()
+{
+    setAnalyticsUserId();
+    setSystemUserProperties();
+    setApplicationUserProperties();
+    setScreenUserProperty();
+
+    // A language change builds this component again: the destination stays the one made at start.
+    addAnalyticsDestinationOnce();
+    updateAudioDeviceUserProperty();
+
+    // Nothing is sent until the main window has finished its own set-up.
+    juce::Analytics::getInstance()->setSuspended (true);
+}
+
+void MainComponent::updateAudioDeviceUserProperty()
+{
+    AnalyticsUserProperties::setProperty (AnalyticsUserProperties::audioDeviceKey,
+                                          deviceManager.getAudioDeviceSetup().outputDeviceName.toLowerCase());
 }
 
 void MainComponent::logInSucceeded (const juce::String& title, const juce::String& message,

@@ -1,12 +1,12 @@
 #pragma once
 
 #include "app/DocumentModel.h"
+#include "app/Helper.h"
 #include "foundation/commands/CommandManagerTarget.h"
 #include "foundation/tree/KovraValueTreeListener.h"
 #include "service/auth/Auth0Logger.h"
 #include "ui/AudioDeviceDialog.h"
 #include "ui/DialogWindowExport.h"
-#include "ui/Helper.h"
 #include "views/BottomControlView.h"
 #include "views/HeadControlView.h"
 
@@ -58,6 +58,13 @@ public:
     static void audioDeviceDialogClosed (int modalResult, MainComponent* component);
 
     void logCommandEvent (const InvocationInfo& info);
+
+    /** Sets the analytics user id and properties and, once per process, the collector's destination;
+        leaves analytics suspended until the main window resumes it. */
+    void setUpAnalytics();
+
+    /** "cd2": the output device's name in lower case. */
+    void updateAudioDeviceUserProperty();
 
     /** Follows the document model's root node. */
     void attachTo (KovraValueTree handle) override;

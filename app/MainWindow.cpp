@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "app/analytics/AnalyticsUserProperties.h"
+#include "app/analytics/UsageAnalytics.h"
 #include "foundation/analytics/Analytics.h"
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/dialogs/MessageDisplayer.h"
@@ -7,8 +9,6 @@
 #include "foundation/exceptions/Exceptions.h"
 #include "service/ServerSelector.h"
 #include "ui/languages/LanguageTable.h"
-
-#include <juce_analytics/juce_analytics.h>
 
 namespace
 {
@@ -19,16 +19,6 @@ constexpr int lastRecentFileItemId = 109;
 constexpr int fileMenuIndex = 0;
 const juce::Colour menuBarColour (0xff333748);
 const char* const windowTitle = "KOVRA ZADER";
-
-/** Resumes usage analytics and says so. */
-void enableAnalytics()
-{
-    juce::Analytics::getInstance()->setSuspended (false);
-
-    juce::StringPairArray parameters;
-    parameters.set (analytics_events::labelKey, "true");
-    analytics::logEvent (analytics_events::enableUsageAnalytics, parameters, analytics_events::sessionEvent);
-}
 } // namespace
 
 MainWindow::MainWindow (const juce::String& name, DocumentModelFactory modelFactory)
@@ -293,13 +283,14 @@ void MainWindow::changeLanguage (bool confirmed)
     menuItemsChanged();
 
     // The new content suspended analytics while it set itself up, as at start.
-    juce::Analytics::getInstance()->setSuspended (false);
+    resumeAnalytics();
 }
 
 void MainWindow::updateLanguageUserProperty()
 {
-    // The interface language ("cd3") joins the analytics user properties here,
-    // together with the others, once they are kept.
+    AnalyticsUserProperties::setProperty (
+        AnalyticsUserProperties::interfaceLanguageKey,
+        getLanguageTableName (languageManager->getCurrentLanguageId()).toLowerCase());
 }
 
 bool MainWindow::hasUnsavedProjects() const

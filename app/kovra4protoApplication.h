@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ApplicationIdentity.h"
 #include "app/MainWindow.h"
 #include "foundation/platform/QuitSignalHandler.h"
 #include "foundation/platform/SingleInstance.h"
@@ -18,8 +19,8 @@ public:
     explicit kovra4protoApplication (DocumentModelFactory makeModel = makeDocumentModel);
     ~kovra4protoApplication() override;
 
-    const juce::String getApplicationName() override { return "KOVRA4STEMS"; }
-    const juce::String getApplicationVersion() override { return "4.1"; }
+    const juce::String getApplicationName() override { return application_identity::name; }
+    const juce::String getApplicationVersion() override { return application_identity::version; }
 
     /** The framework's own single-instance lock is not used: on Linux it would end a
         second start before initialise() and hand nothing over. Our own socket does. */

@@ -27,6 +27,13 @@ set(KZ_AUTH_CLIENT_ID "00000000000000000000000000000000" CACHE STRING "OAuth cli
 set(KZ_AUTH_CLIENT_SECRET "0000000000000000000000000000000000000000000000000000000000000000"
     CACHE STRING "OAuth client secret (kept, never sent)")
 
+# The update feed and the usage analytics collector; placeholders resolve nowhere.
+set(KZ_UPDATE_FEED_URL "https://updates.kovra-zader.invalid/kovra_stems_update.xml"
+    CACHE STRING "Address of the release update feed (https)")
+set(KZ_ANALYTICS_COLLECTOR_URL "https://analytics.kovra-zader.invalid"
+    CACHE STRING "Usage analytics collector address, no trailing slash (the client appends /batch)")
+set(KZ_ANALYTICS_PROPERTY_ID "UA-00000000-0" CACHE STRING "Usage analytics property identifier")
+
 # A test build trusts a CA of its own, made here, so the tests can run local
 # HTTPS stand-ins. The value is not cached: a build without tests never sees it.
 if(KZ_BUILD_TESTS AND NOT KZ_TEST_CA_FILE)

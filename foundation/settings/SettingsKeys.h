@@ -26,4 +26,10 @@ inline const juce::Identifier lastTokenType{"last_token_type"};
 inline const juce::Identifier updateCheckAtLaunchApp{"update_check_at_launch_app"};
 inline const juce::Identifier tooltipsEnabled{"tooltips_enabled"};
 
+// Usage analytics: whether the user allows it (default true), and the random client id sent with
+// every hit, made once. The framework's device identifiers on Linux derive from the home folder's
+// path, which different users can share, so they cannot tell users apart.
+inline const juce::Identifier usageAnalytics{"usage_analytics"};
+inline const juce::Identifier analyticsClientId{"analytics_client_id"};
+
 } // namespace settings_keys

@@ -80,12 +80,20 @@ struct HttpRequest::Transfer
         transfer.response.bodySize += (juce::int64)bytes;
 
         if (auto* sink = transfer.getFileSink())
-            return sink->write (data, bytes) ? bytes : 0;
+        {
+            if (! sink->write (data, bytes))
+                return 0;
+
+            if (transfer.request.responseObserver != nullptr)
+                transfer.request.responseObserver (data, bytes);
+
+            return bytes;
+        }
 
         if (transfer.fileSinkFailed)
             return 0;
 
-        if (transfer.response.body.getSize() + bytes > maxReplyBytes)
+        if (transfer.response.body.getSize() + bytes > transfer.request.replyLimit)
         {
             transfer.replyTooLarge = true;
             return 0;
@@ -137,8 +145,10 @@ private:
 
             request.responseFile.getParentDirectory().createDirectory();
             request.responseFile.deleteFile();
-            fileSink =
-                std::make_unique<juce::FileOutputStream> (request.responseFile, largeTransferBufferSize);
+            // Unbuffered: each piece reaches the file in its own write, so a write that fails fails
+            // the transfer. A buffer's last write would only happen at the end, unchecked, and the
+            // framework's flush also forces the file to disk, which costs a large download dearly.
+            fileSink = std::make_unique<juce::FileOutputStream> (request.responseFile, 0);
 
             if (! fileSink->openedOk())
             {
@@ -256,6 +266,24 @@ HttpRequest& HttpRequest::withResponseToFile (const juce::File& file)
     return *this;
 }
 
+HttpRequest& HttpRequest::withResponseObserver (std::function<void (const char*, size_t)> observer)
+{
+    responseObserver = std::move (observer);
+    return *this;
+}
+
+HttpRequest& HttpRequest::withReplyLimit (size_t bytes)
+{
+    replyLimit = juce::jmin (bytes, maxReplyBytes);
+    return *this;
+}
+
+HttpRequest& HttpRequest::withHttpsOnly()
+{
+    httpsOnly = true;
+    return *this;
+}
+
 HttpRequest& HttpRequest::withConnectTimeout (int milliseconds)
 {
     connectTimeoutMs = juce::jmax (1, milliseconds);
@@ -337,7 +365,7 @@ HttpResponse HttpRequest::perform() const
 
     curl_easy_setopt (handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
     curl_easy_setopt (handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt (handle, CURLOPT_SSL_VERIFYHOST, 2L);
 
@@ -423,18 +451,13 @@ HttpResponse HttpRequest::perform() const
     response.aborted = result == CURLE_ABORTED_BY_CALLBACK || transfer.shouldAbort();
     response.transferError = (int)result;
 
-    if (transfer.fileSink != nullptr)
-    {
-        transfer.fileSink->flush();
-        transfer.fileSink.reset();
-    }
+    transfer.fileSink.reset();
 
     if (transfer.replyTooLarge)
     {
         // Half a reply must not pass for a whole one.
         response.body.reset();
-        response.errorText =
-            "the reply is larger than " + juce::String ((juce::int64)maxReplyBytes) + " bytes";
+        response.errorText = "the reply is larger than " + juce::String ((juce::int64)replyLimit) + " bytes";
     }
     else if (result != CURLE_OK)
     {

@@ -56,6 +56,15 @@ public:
         A reply cut short leaves what arrived: check HttpResponse::completed before using the file. */
     HttpRequest& withResponseToFile (const juce::File& file);
 
+    /** Called with every piece of a 2xx reply as it is written to the response file (the worker's thread). */
+    HttpRequest& withResponseObserver (std::function<void (const char* data, size_t size)> observer);
+
+    /** A smaller cap than maxReplyBytes for a reply kept in memory. */
+    HttpRequest& withReplyLimit (size_t bytes);
+
+    /** Refuses any address (and any redirect) that is not https; the reply then has no status. */
+    HttpRequest& withHttpsOnly();
+
     HttpRequest& withConnectTimeout (int milliseconds);
 
     /** The overall limit, connection included, of a request that streams neither its body
@@ -90,6 +99,9 @@ private:
     juce::File bodyFile;
     bool hasBody = false;
     juce::File responseFile;
+    std::function<void (const char*, size_t)> responseObserver;
+    size_t replyLimit = maxReplyBytes;
+    bool httpsOnly = false;
     int connectTimeoutMs = defaultConnectTimeoutMs;
     int replyTimeoutMs = defaultReplyTimeoutMs;
     int lowSpeedSeconds = defaultLowSpeedSeconds;

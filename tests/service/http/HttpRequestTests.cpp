@@ -1,8 +1,10 @@
 #include "service/http/HttpRequest.h"
 #include "standin/StandIn.h"
 
+#include <csignal>
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
+#include <sys/resource.h>
 
 using http::HttpRequest;
 using test_support::StandIn;
@@ -174,6 +176,27 @@ TEST_F (HttpRequestTest, StreamsABodyFromAFileAndAReplyIntoAFile)
     EXPECT_FALSE (missingTarget.exists());
 
     source.deleteFile();
+}
+
+TEST_F (HttpRequestTest, AReplyThatCannotBeWrittenWholeIsNotComplete)
+{
+    standIn.setReply ("GET", "/file", R"({"status": 200, "body_bytes": 300000})");
+
+    // The file system takes the first 100000 bytes only, as a full disk would.
+    rlimit original{};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &original), 0);
+    auto limited = original;
+    limited.rlim_cur = 100000;
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+
+    const auto response = HttpRequest (address ("/file")).withResponseToFile (scratch.getFile()).perform();
+
+    setrlimit (RLIMIT_FSIZE, &original);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_EQ (response.statusCode, 200);
+    EXPECT_FALSE (response.completed) << "the file holds " << scratch.getFile().getSize() << " bytes";
 }
 
 TEST_F (HttpRequestTest, CutOffReplyIsNotComplete)

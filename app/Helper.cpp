@@ -1,4 +1,4 @@
-#include "ui/Helper.h"
+#include "app/Helper.h"
 
 #include "foundation/analytics/Analytics.h"
 #include "foundation/commands/CommandIDs.h"
@@ -14,21 +14,22 @@ namespace UI
 namespace
 {
 constexpr juce::CommandID helpCommands[] = {CommandIDs::showHelpTips, CommandIDs::reportIssue,
-                                            CommandIDs::showHelp, CommandIDs::showAbout};
+                                            CommandIDs::showHelp, CommandIDs::showAbout,
+                                            CommandIDs::checkForUpdates};
 } // namespace
 
 Helper::Helper()
 {
-    bool tipsWanted = true;
-    {
-        settings::SharedSettings holder;
-        tipsWanted = holder->getUserSettings()->getBoolValue (settings_keys::tooltipsEnabled, true);
-    }
+    settings::SharedSettings holder;
 
-    if (tipsWanted)
+    if (holder->getUserSettings()->getBoolValue (settings_keys::tooltipsEnabled, true))
         setTooltipsEnabled();
 
+    updateChecker = std::make_unique<updater::UpdateChecker> (updater::UpdateChecker::getReleaseFeedUrl());
     registerTarget (*this);
+
+    if (holder->getUserSettings()->getBoolValue (settings_keys::updateCheckAtLaunchApp, true))
+        checkForUpdates (true);
 }
 
 Helper::~Helper()
@@ -41,6 +42,7 @@ Helper::~Helper()
         delete window;
     }
 
+    updateChecker.reset();
     tooltipWindow.reset();
     aboutContent.reset();
 }
@@ -56,6 +58,8 @@ void Helper::getCommandInfo (juce::CommandID commandID, juce::ApplicationCommand
 
     if (commandID == CommandIDs::showHelpTips)
         result.setTicked (areTooltipsEnabled());
+    else if (commandID == CommandIDs::checkForUpdates)
+        result.setActive (! updateChecker->isDownloadRunning());
 }
 
 bool Helper::perform (const InvocationInfo& info)
@@ -85,6 +89,11 @@ bool Helper::perform (const InvocationInfo& info)
             analytics::logEvent (analytics_events::menuAbout);
             return true;
 
+        case CommandIDs::checkForUpdates:
+            checkForUpdates (false);
+            analytics::logEvent (analytics_events::menuCheckForUpdate);
+            return true;
+
         default:
             return false;
     }
@@ -112,6 +121,11 @@ void Helper::showAboutDialog()
     options.useBottomRightCornerResizer = false;
 
     aboutWindow = options.launchAsync();
+}
+
+void Helper::checkForUpdates (bool silent)
+{
+    updateChecker->checkForUpdates (silent);
 }
 
 void Helper::setTooltipsEnabled()

@@ -1,9 +1,10 @@
+#include "app/Helper.h"
+#include "app/updater/UpdaterTestSupport.h"
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "support/RecordingLauncher.h"
 #include "support/TestEnvironment.h"
-#include "ui/Helper.h"
 
 #include <BuildConfig.h>
 #include <gtest/gtest.h>
@@ -34,6 +35,34 @@ protected:
     {
         settings::setUpStorage (*holder);
         holder->getUserSettings()->removeValue (settings_keys::tooltipsEnabled);
+
+        // Every check reads the local stand-in's feed.
+        ASSERT_TRUE (standIn.isRunning()) << standIn.getStartError();
+        updater::UpdateChecker::overrideReleaseFeedUrl (juce::URL (standIn.getBaseUrl() + "/feed.xml"));
+    }
+
+    void TearDown() override
+    {
+        updater::UpdateChecker::overrideReleaseFeedUrl (juce::URL());
+        UI::MessageDisplayer::deleteInstance();
+    }
+
+    void serveFeed (const juce::String& version)
+    {
+        const auto feed =
+            test_support::feedXml (version, standIn.getBaseUrl() + "/kovra-zader.tar.gz",
+                                   test_support::sha256Of (test_support::generatedBytes (1000)));
+        standIn.setRoutes ("[{\"method\": \"GET\", \"path\": \"/feed.xml\", \"replies\": [{\"body\": " +
+                           juce::JSON::toString (feed) +
+                           "}]}, {\"method\": \"GET\", \"path\": \"/kovra-zader.tar.gz\", \"replies\": "
+                           "[{\"body_bytes\": 1000, \"stall_after\": 10, \"stall_ms\": 20000}]}]");
+    }
+
+    static bool checkActive (UI::Helper& helper)
+    {
+        juce::ApplicationCommandInfo info (CommandIDs::checkForUpdates);
+        helper.getCommandInfo (CommandIDs::checkForUpdates, info);
+        return (info.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
     }
 
     bool invoke (UI::Helper& helper, juce::CommandID id)
@@ -53,6 +82,7 @@ protected:
     settings::SharedSettings holder;
     juce::SharedResourcePointer<juce::ApplicationCommandManager> commandManager;
     RecordedEventNames events;
+    test_support::StandIn standIn;
 };
 
 TEST_F (HelperTest, OwnsTheHelpCommandsWithTheirTexts)
@@ -61,19 +91,22 @@ TEST_F (HelperTest, OwnsTheHelpCommandsWithTheirTexts)
     juce::Array<juce::CommandID> ids;
     helper.getAllCommands (ids);
     EXPECT_EQ (ids, juce::Array<juce::CommandID> ({CommandIDs::showHelpTips, CommandIDs::reportIssue,
-                                                   CommandIDs::showHelp, CommandIDs::showAbout}));
+                                                   CommandIDs::showHelp, CommandIDs::showAbout,
+                                                   CommandIDs::checkForUpdates}));
 
-    const std::pair<juce::CommandID, const char*> texts[] = {{CommandIDs::showHelpTips, "Show Help Tips"},
-                                                             {CommandIDs::reportIssue, "Report an issue..."},
-                                                             {CommandIDs::showHelp, "KOVRA ZADER Help"},
-                                                             {CommandIDs::showAbout, "About KOVRA ZADER"}};
+    const std::tuple<juce::CommandID, const char*, const char*> texts[] = {
+        {CommandIDs::showHelpTips, "Show Help Tips", "Help"},
+        {CommandIDs::reportIssue, "Report an issue...", "Help"},
+        {CommandIDs::showHelp, "KOVRA ZADER Help", "Help"},
+        {CommandIDs::showAbout, "About KOVRA ZADER", "Help"},
+        {CommandIDs::checkForUpdates, "Check for updates...", "File"}};
 
-    for (const auto& [id, text] : texts)
+    for (const auto& [id, text, category] : texts)
     {
         juce::ApplicationCommandInfo info (id);
         helper.getCommandInfo (id, info);
         EXPECT_EQ (info.shortName, text);
-        EXPECT_EQ (info.categoryName, "Help");
+        EXPECT_EQ (info.categoryName, category);
     }
 
     EXPECT_TRUE (helper.isRegistered());
@@ -138,6 +171,54 @@ TEST_F (HelperTest, AboutOpensOneWindowAtATime)
 
     invoke (helper, CommandIDs::showAbout);
     EXPECT_NE (helper.getAboutWindow(), nullptr) << "opens again once closed";
+}
+
+TEST_F (HelperTest, CheckAtLaunchFollowsTheSettingAndOpensTheOffer)
+{
+    serveFeed ("4.2");
+    holder->getUserSettings()->setValue (settings_keys::updateCheckAtLaunchApp, false);
+
+    {
+        UI::Helper helper;
+        EXPECT_FALSE (helper.getUpdateChecker().isCheckRunning())
+            << "switched off by \"Do not ask me again\"";
+    }
+
+    holder->getUserSettings()->removeValue (settings_keys::updateCheckAtLaunchApp);
+    UI::Helper helper;
+    auto& dialog = helper.getUpdateChecker().getDialog();
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return dialog.getWindow() != nullptr; }))
+        << "a fresh settings file checks at launch";
+    EXPECT_TRUE (events.names.isEmpty()) << "the check at launch is no command";
+}
+
+TEST_F (HelperTest, CheckForUpdatesReportsAndIsGreyedOutWhileADownloadRuns)
+{
+    serveFeed ("4.1");
+    holder->getUserSettings()->setValue (settings_keys::updateCheckAtLaunchApp, false);
+    UI::Helper helper;
+    auto& checker = helper.getUpdateChecker();
+
+    EXPECT_TRUE (invoke (helper, CommandIDs::checkForUpdates));
+    EXPECT_EQ (events.names, juce::StringArray ("menu_check_for_update"));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return checker.getMessageId() >= 0; }));
+    EXPECT_TRUE (checkActive (helper));
+
+    serveFeed ("4.2");
+    invoke (helper, CommandIDs::checkForUpdates);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return checker.getDialog().getView() != nullptr; }));
+
+    auto& view = *checker.getDialog().getView();
+    view.getUpdateButton().triggerClick();
+    ASSERT_TRUE (
+        test_support::pumpMessagesUntil ([&] { return view.getState() == UI::UpdaterView::downloading; }));
+    const auto target = test_support::getTemporaryHome().getChildFile ("kovra-zader.tar.gz");
+    view.chooserClosed (target);
+
+    EXPECT_FALSE (checkActive (helper));
+    view.getCancelButton().triggerClick();
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return checkActive (helper); }));
+    EXPECT_FALSE (target.exists());
 }
 
 } // namespace

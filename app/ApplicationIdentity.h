@@ -1,0 +1,11 @@
+#pragma once
+
+/** The application's name and running version, as the framework, the update check and
+    the usage analytics report them. */
+namespace application_identity
+{
+
+inline constexpr const char* name = "KOVRA4STEMS";
+inline constexpr const char* version = "4.1";
+
+} // namespace application_identity
