@@ -20,13 +20,15 @@ public:
     explicit TabButtonAdd (juce::TabbedButtonBar& bar);
 
     void mouseUp (const juce::MouseEvent&) override;
-    using juce::Button::clicked;
     void clicked (const juce::ModifierKeys&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
     int getBestTabLength (int depth) override;
 
 private:
+    // Never reached (the click with modifiers above does not call it); declared so it is not hidden.
+    void clicked() override {}
+
     juce::Path plus;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TabButtonAdd)

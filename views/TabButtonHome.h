@@ -20,7 +20,6 @@ public:
     explicit TabButtonHome (juce::TabbedButtonBar& bar);
 
     void mouseUp (const juce::MouseEvent&) override;
-    using juce::Button::clicked;
     void clicked (const juce::ModifierKeys&) override;
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -29,6 +28,9 @@ public:
     const juce::Drawable* getIcon() const noexcept { return icon.get(); }
 
 private:
+    // Never reached (the click with modifiers above does not call it); declared so it is not hidden.
+    void clicked() override {}
+
     std::unique_ptr<juce::Drawable> icon;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TabButtonHome)
