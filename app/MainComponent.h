@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/DocumentModel.h"
+#include "app/ShownTrackArea.h"
 #include "foundation/commands/CommandManagerTarget.h"
 #include "foundation/tree/KovraValueTreeListener.h"
 #include "service/auth/Auth0Logger.h"
@@ -69,6 +70,7 @@ public:
     UI::DialogWindowExport* getExportDialog() const noexcept { return exportDialog.get(); }
     UI::HeadControlView* getTransportBar() const noexcept { return transportBar.get(); }
     UI::BottomControlView* getProjectTabs() const noexcept { return projectTabs.get(); }
+    ShownTrackArea* getShownTrackArea() const noexcept { return shownTrackArea.get(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -106,6 +108,7 @@ private:
     std::unique_ptr<DocumentModel> model;
     juce::ValueTree rootTree;
     std::unique_ptr<UI::HeadControlView> transportBar;
+    std::unique_ptr<ShownTrackArea> shownTrackArea;
     std::unique_ptr<UI::BottomControlView> projectTabs;
     ViewColumn column;
     bool ready = false;
