@@ -147,3 +147,21 @@ TEST_F (WaveformTest, AFileTheCacheHoldsIsNotReadAgain)
     EXPECT_TRUE (second.getThumbnail().isFullyLoaded());
     EXPECT_NEAR (second.getThumbnail().getTotalLength(), 4.0, 0.01);
 }
+
+TEST_F (WaveformTest, ZoomedFarInItDrawsFromTheThumbnailAloneAndRedrawsOnChange)
+{
+    auto& view = makeWaveform ({2, 0.4f, 0.8f, true});
+    folder.getChildFile ("waveform.wav").deleteFile();
+
+    // Far less than one thumbnail sample per pixel: the levels still come from the thumbnail.
+    view.setVisibleRange (0.5, 0.5005);
+    auto image = views_test::render (view);
+    EXPECT_TRUE (near (image.getPixelAt (200, yOf (0.2)), vocals));
+
+    // The kept drawing follows every change.
+    view.setVisibleRange (0.1, 0.2);
+    image = views_test::render (view);
+    EXPECT_FALSE (near (image.getPixelAt (200, yOf (0.2)), vocals));
+    view.setSize (200, 100);
+    EXPECT_EQ (views_test::render (view).getWidth(), 200);
+}
