@@ -177,7 +177,7 @@ void TrackControlPanelStemView::createTrackers()
 {
     const auto type = stemNode.isValid() ? KovraValueTree::getInt (stemNode, ids::type) : noStemType;
     juce::StringPairArray parameters;
-    parameters.set ("label", juce::translate (getStemTypeName (type)));
+    parameters.set (analytics_events::labelKey, juce::translate (getStemTypeName (type)));
 
     soloTracker =
         std::make_unique<juce::ButtonTracker> (soloButton, analytics_events::buttonSolo, parameters);

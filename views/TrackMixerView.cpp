@@ -143,9 +143,10 @@ void TrackMixerView::logLoadSeparation (int type)
     separations::initialiseSeparationTypes();
 
     juce::StringPairArray parameters;
-    parameters.set ("separation_type", juce::isPositiveAndBelow (type, separations::getSeparationTypeCount())
-                                           ? juce::translate (separations::getSeparationName (type))
-                                           : juce::String());
+    parameters.set (analytics_events::separationTypeKey,
+                    juce::isPositiveAndBelow (type, separations::getSeparationTypeCount())
+                        ? juce::translate (separations::getSeparationName (type))
+                        : juce::String());
     analytics::logEvent (analytics_events::loadSeparation, parameters);
 }
 
