@@ -42,38 +42,41 @@ void Waveform::setSource (const std::shared_ptr<juce::File>& file)
     else
         thumbnail.clear();
 
-    invalidate (false);
+    invalidate (Change::content);
 }
 
 void Waveform::setVisibleRange (double start, double end)
 {
     visibleStart = start;
     visibleEnd = end;
-    invalidate (false);
+    invalidate (Change::range);
 }
 
 void Waveform::enablementChanged()
 {
-    invalidate (true);
+    invalidate (Change::frame);
 }
 
 void Waveform::resized()
 {
     const auto height = (float)getHeight();
     drawingArea = {0, (int)(height * drawingMargin * 0.5f), getWidth(), (int)(height * drawingHeight)};
-    invalidate (true);
+    invalidate (Change::frame);
 }
 
 void Waveform::changeListenerCallback (juce::ChangeBroadcaster* source)
 {
     if (source == &thumbnail)
-        invalidate (false);
+        invalidate (Change::content);
 }
 
-void Waveform::invalidate (bool frameToo)
+void Waveform::invalidate (Change change)
 {
-    if (frameToo)
+    if (change == Change::frame)
         frameLayer = {};
+
+    if (change != Change::range)
+        columnsReusable = false;
 
     channelsUpToDate = false;
     repaint();
@@ -104,7 +107,9 @@ void Waveform::renderFrame (juce::Rectangle<int> physicalBounds, float scale)
     frameLayer = juce::Image (juce::Image::RGB, physicalBounds.getWidth(), physicalBounds.getHeight(), false);
     drawing = juce::Image (juce::Image::RGB, physicalBounds.getWidth(), physicalBounds.getHeight(), false);
     drawingScale = scale;
-    physicalArea = (drawingArea.toFloat() * scale).toNearestInt();
+    physicalArea = (drawingArea.toFloat() * scale).toNearestInt().getIntersection (physicalBounds);
+    edgeColumns = (int)std::ceil (cornerSize * scale) + 2;
+    columnsReusable = false;
     channelsUpToDate = false;
 
     juce::Graphics g (frameLayer);
@@ -125,48 +130,132 @@ void Waveform::renderFrame (juce::Rectangle<int> physicalBounds, float scale)
 
 void Waveform::renderChannels()
 {
-    {
-        const juce::Image::BitmapData from (frameLayer, juce::Image::BitmapData::readOnly);
-        juce::Image::BitmapData to (drawing, juce::Image::BitmapData::writeOnly);
-
-        for (int y = 0; y < drawing.getHeight(); ++y)
-            std::memcpy (to.getLinePointer (y), from.getLinePointer (y), (size_t)from.lineStride);
-    }
-
-    updateColumnLevels (physicalArea.getWidth());
-
-    const auto enabled = isEnabled();
-    const auto grey = juce::Colour (disabledColour);
+    const auto columns = physicalArea.getWidth();
+    const auto length = thumbnail.getTotalLength();
+    auto perColumn = columns > 0 ? length * (visibleEnd - visibleStart) / columns : 0.0;
+    const auto firstColumnPosition = perColumn > 0.0 ? std::floor (length * visibleStart / perColumn) : 0.0;
 
     juce::Image::BitmapData pixels (drawing, juce::Image::BitmapData::readWrite);
-    drawChannels (pixels, enabled ? channel0Colour : withAlpha (grey, channel0Alpha),
-                  enabled ? channel1Colour : withAlpha (grey, channel1Alpha));
+    const juce::Image::BitmapData frame (frameLayer, juce::Image::BitmapData::readOnly);
     channelsUpToDate = true;
+
+    // An empty, reversed or unmeasurable span draws no channel; a mono file draws no second one.
+    if (! (perColumn > 0.0) || ! std::isfinite (perColumn) ||
+        std::abs (firstColumnPosition) > maximumColumnIndex)
+    {
+        channelsWithLevels = 0;
+        columnsReusable = false;
+        copyFrame (pixels, frame, 0, drawing.getWidth());
+        return;
+    }
+
+    // A range of the same width keeps its columns' grid, so that columns still in view are reused.
+    const auto sameGrid = columnsReusable && std::abs (perColumn - columnSeconds) <= 1.0e-9 * columnSeconds;
+
+    if (sameGrid)
+        perColumn = columnSeconds;
+
+    const auto first = (juce::int64)std::floor (length * visibleStart / perColumn);
+    const auto shift = first - firstColumn;
+    const auto keptWidth = columns - 2 * edgeColumns;
+    firstColumn = first;
+    columnSeconds = perColumn;
+    columnsReusable = true;
+
+    if (sameGrid && shift == 0)
+        return;
+
+    if (sameGrid && std::abs (shift) < keptWidth)
+    {
+        scrollColumns (pixels, frame, (int)shift);
+        return;
+    }
+
+    channelsWithLevels = juce::jmin (channelsDrawn, thumbnail.getNumChannels());
+
+    for (auto& levels : columnLevels)
+        levels.resize ((size_t)columns);
+
+    updateColumnLevels (0, columns);
+    copyFrame (pixels, frame, 0, drawing.getWidth());
+    drawColumns (pixels, 0, columns);
 }
 
-void Waveform::updateColumnLevels (int columns)
+void Waveform::scrollColumns (juce::Image::BitmapData& pixels, const juce::Image::BitmapData& frame,
+                              int shift)
 {
-    const auto width = juce::jmax (0, columns);
-    const auto length = thumbnail.getTotalLength();
-    const auto from = length * visibleStart;
-    const auto perColumn = width > 0 ? length * (visibleEnd - visibleStart) / width : 0.0;
-
-    // An empty or reversed span draws nothing; a mono file draws no second channel.
-    channelsWithLevels = perColumn > 0.0 && std::isfinite (perColumn)
-                             ? juce::jmin (channelsDrawn, thumbnail.getNumChannels())
-                             : 0;
+    const auto columns = physicalArea.getWidth();
+    const auto moved = columns - 2 * edgeColumns - std::abs (shift);
 
     for (int channel = 0; channel < channelsWithLevels; ++channel)
     {
         auto& levels = columnLevels[(size_t)channel];
-        levels.resize ((size_t)width);
 
-        for (int x = 0; x < width; ++x)
+        if (shift > 0)
+            std::move (levels.begin() + shift, levels.end(), levels.begin());
+        else
+            std::move_backward (levels.begin(), levels.end() + shift, levels.end());
+    }
+
+    if (shift > 0)
+        updateColumnLevels (columns - shift, columns);
+    else
+        updateColumnLevels (0, -shift);
+
+    // The columns between the rounded edges hold the same frame everywhere: they move with the
+    // channels. The edges and the columns that came into view are drawn afresh.
+    const auto left = physicalArea.getX() + edgeColumns;
+    const auto from = shift > 0 ? left + shift : left;
+    const auto to = shift > 0 ? left : left - shift;
+
+    for (int y = 0; y < pixels.height; ++y)
+        std::memmove (pixels.getPixelPointer (to, y), pixels.getPixelPointer (from, y),
+                      (size_t)(moved * pixels.pixelStride));
+
+    const auto redraw = [&] (int start, int end)
+    {
+        copyFrame (pixels, frame, physicalArea.getX() + start, physicalArea.getX() + end);
+        drawColumns (pixels, start, end);
+    };
+
+    if (shift > 0)
+    {
+        redraw (0, edgeColumns);
+        redraw (columns - edgeColumns - shift, columns);
+    }
+    else
+    {
+        redraw (0, edgeColumns - shift);
+        redraw (columns - edgeColumns, columns);
+    }
+}
+
+void Waveform::copyFrame (juce::Image::BitmapData& pixels, const juce::Image::BitmapData& frame, int fromX,
+                          int toX) const
+{
+    const auto start = juce::jlimit (0, pixels.width, fromX);
+    const auto end = juce::jlimit (start, pixels.width, toX);
+
+    if (end == start)
+        return;
+
+    for (int y = 0; y < pixels.height; ++y)
+        std::memcpy (pixels.getPixelPointer (start, y), frame.getPixelPointer (start, y),
+                     (size_t)((end - start) * pixels.pixelStride));
+}
+
+void Waveform::updateColumnLevels (int fromColumn, int toColumn)
+{
+    for (int channel = 0; channel < channelsWithLevels; ++channel)
+    {
+        auto& levels = columnLevels[(size_t)channel];
+
+        for (int column = fromColumn; column < toColumn; ++column)
         {
-            const auto start = from + perColumn * x;
+            const auto start = (double)(firstColumn + column) * columnSeconds;
             float minimum = 0.0f, maximum = 0.0f;
-            thumbnail.getApproximateMinMax (start, start + perColumn, channel, minimum, maximum);
-            levels[(size_t)x] = {minimum, maximum};
+            thumbnail.getApproximateMinMax (start, start + columnSeconds, channel, minimum, maximum);
+            levels[(size_t)column] = {minimum, maximum};
         }
     }
 }
@@ -195,42 +284,52 @@ juce::Range<int> Waveform::columnSpan (int channel, size_t column) const
     return {high, juce::jlimit (high + 1, bottom, (int)std::ceil (middle - minimum * scale))};
 }
 
-void Waveform::drawChannels (juce::Image::BitmapData& pixels, juce::Colour colour0,
-                             juce::Colour colour1) const
+void Waveform::drawColumns (juce::Image::BitmapData& pixels, int fromColumn, int toColumn) const
 {
-    const auto pixel0 = colour0.getPixelARGB();
-    const auto pixel1 = colour1.getPixelARGB();
+    const auto enabled = isEnabled();
+    const auto grey = juce::Colour (disabledColour);
+    const auto pixel0 = (enabled ? channel0Colour : withAlpha (grey, channel0Alpha)).getPixelARGB();
+    const auto pixel1 = (enabled ? channel1Colour : withAlpha (grey, channel1Alpha)).getPixelARGB();
+
     const auto fill = [&pixels] (int x, juce::Range<int> span, auto&& paintPixel)
     {
+        if (span.isEmpty())
+            return;
+
         auto* line = pixels.getPixelPointer (x, span.getStart());
 
         for (int y = span.getStart(); y < span.getEnd(); ++y, line += pixels.lineStride)
             paintPixel (*reinterpret_cast<juce::PixelRGB*> (line));
     };
 
-    for (size_t column = 0; column < columnLevels[0].size(); ++column)
+    const auto set0 = [&pixel0] (juce::PixelRGB& p) { p.set (pixel0); };
+    const auto blend1 = [&pixel1] (juce::PixelRGB& p) { p.blend (pixel1); };
+
+    for (int column = fromColumn; column < toColumn; ++column)
     {
-        const auto x = physicalArea.getX() + (int)column;
+        const auto x = physicalArea.getX() + column;
 
         if (! juce::isPositiveAndBelow (x, pixels.width))
             continue;
 
         // The second channel has the first one's hue: over the first channel it changes nothing, so
-        // only where it reaches beyond the first one is it blended in.
-        const auto span0 = columnSpan (0, column);
-        const auto span1 = columnSpan (1, column);
-        fill (x, span0, [&pixel0] (juce::PixelRGB& p) { p.set (pixel0); });
+        // it is blended in only where it reaches beyond the first one.
+        const auto span0 = columnSpan (0, (size_t)column);
+        const auto span1 = columnSpan (1, (size_t)column);
+        fill (x, span0, set0);
 
         if (span0.isEmpty())
         {
-            fill (x, span1, [&pixel1] (juce::PixelRGB& p) { p.blend (pixel1); });
+            fill (x, span1, blend1);
             continue;
         }
 
-        fill (x, {span1.getStart(), juce::jmax (span1.getStart(), span0.getStart())},
-              [&pixel1] (juce::PixelRGB& p) { p.blend (pixel1); });
-        fill (x, {juce::jmin (span1.getEnd(), span0.getEnd()), span1.getEnd()},
-              [&pixel1] (juce::PixelRGB& p) { p.blend (pixel1); });
+        fill (
+            x,
+            {span1.getStart(), juce::jmax (span1.getStart(), juce::jmin (span1.getEnd(), span0.getStart()))},
+            blend1);
+        fill (x, {juce::jmin (span1.getEnd(), juce::jmax (span1.getStart(), span0.getEnd())), span1.getEnd()},
+              blend1);
     }
 }
 

@@ -60,23 +60,40 @@ public:
 private:
     static constexpr int channelsDrawn = 2;
 
+    /** Beyond this many columns from the track's start a column index no longer fits an int64 time grid. */
+    static constexpr double maximumColumnIndex = 1.0e15;
+
+    /** What changed since the last drawing: the range alone lets columns still in view be reused. */
+    enum class Change
+    {
+        range,
+        content,
+        frame
+    };
+
+    void invalidate (Change change);
+
     /** Makes the images for the size in physical pixels, and the frame layer. */
     void renderFrame (juce::Rectangle<int> physicalBounds, float scale);
 
-    /** The frame layer, then both channels over it. */
+    /** Brings the drawing up to date: the frame layer with both channels over it. */
     void renderChannels();
 
-    /** The min/max of every pixel column of the drawing area for the visible span, per channel. */
-    void updateColumnLevels (int columns);
+    /** Moves the kept columns by whole columns and draws only the edges and the new ones. */
+    void scrollColumns (juce::Image::BitmapData& pixels, const juce::Image::BitmapData& frame, int shift);
+
+    /** The frame layer's pixels of those columns of the image, in every row. */
+    void copyFrame (juce::Image::BitmapData& pixels, const juce::Image::BitmapData& frame, int fromX,
+                    int toX) const;
+
+    /** The min/max of those pixel columns of the drawing area, per channel, from the thumbnail. */
+    void updateColumnLevels (int fromColumn, int toColumn);
 
     /** The rows a channel covers in a pixel column of the drawing; empty where it has no level. */
     juce::Range<int> columnSpan (int channel, size_t column) const;
 
-    /** The first channel opaque, then the second one in its fainter colour. */
-    void drawChannels (juce::Image::BitmapData& pixels, juce::Colour colour0, juce::Colour colour1) const;
-
-    /** The channels must be drawn again (and, with the frame, the frame too) at the next paint. */
-    void invalidate (bool frameToo);
+    /** The first channel opaque, then the second one in its fainter colour, in those columns. */
+    void drawColumns (juce::Image::BitmapData& pixels, int fromColumn, int toColumn) const;
 
     // The thumbnail reads through both while it lives; they are declared first, so they go last.
     juce::SharedResourcePointer<model::KovraAudioFormatManager> formatManager;
@@ -91,12 +108,18 @@ private:
     double visibleStart = 0.0;
     double visibleEnd = 1.0;
 
+    // The drawing's columns lie on a grid of columnSeconds from the track's start; column c of the
+    // drawing area is grid column firstColumn + c.
     std::array<std::vector<std::pair<float, float>>, channelsDrawn> columnLevels; // minimum, maximum
     int channelsWithLevels = 0;
+    juce::int64 firstColumn = 0;
+    double columnSeconds = 0.0;
+    bool columnsReusable = false;
     juce::Image frameLayer;
     juce::Image drawing;
     float drawingScale = 1.0f;
     juce::Rectangle<int> physicalArea;
+    int edgeColumns = 0;
     bool channelsUpToDate = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Waveform)

@@ -22,7 +22,8 @@ juce::File writeTone (const juce::File& file, double seconds, const ToneShape& s
     for (int i = 0; i < length; ++i)
     {
         const auto silent = shape.silentFirstQuarter && i < length / 4;
-        const auto wave = silent ? 0.0f : std::sin ((float)i * 0.3f);
+        const auto level = shape.rising ? (float)i / (float)length : 1.0f;
+        const auto wave = silent ? 0.0f : level * std::sin ((float)i * 0.3f);
 
         for (int channel = 0; channel < shape.channels; ++channel)
             tone.setSample (channel, i, wave * (channel == 0 ? shape.channel0Peak : shape.channel1Peak));

@@ -21,6 +21,7 @@ struct ToneShape
     float channel0Peak = 0.8f;
     float channel1Peak = 0.4f;
     bool silentFirstQuarter = false;
+    bool rising = false; // the level grows from nothing to the peak over the file
 };
 
 /** Writes a 16-bit WAV tone at 8 kHz. */

@@ -165,3 +165,37 @@ TEST_F (WaveformTest, ZoomedFarInItDrawsFromTheThumbnailAloneAndRedrawsOnChange)
     view.setSize (200, 100);
     EXPECT_EQ (views_test::render (view).getWidth(), 200);
 }
+
+TEST_F (WaveformTest, ARangeMovedByWholeColumnsDrawsWhatAFreshDrawingShows)
+{
+    auto& view = makeWaveform ({2, 0.4f, 0.8f, false, true});
+    view.setVisibleRange (0.25, 0.5);
+    const auto before = views_test::render (view);
+
+    UI::Waveform fresh (tree.rootHandle(), cache, vocals);
+    fresh.setSize (400, 100);
+    fresh.setSource (std::make_shared<juce::File> (folder.getChildFile ("waveform.wav")));
+    ASSERT_TRUE (fresh.getThumbnail().isFullyLoaded());
+
+    const auto sameImage = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return testing::AssertionFailure() << "differs at " << x << ", " << y;
+
+        return testing::AssertionSuccess();
+    };
+
+    // Forwards by a hundred columns, then back: the kept columns move, the rest is drawn anew.
+    for (const auto& [start, end] :
+         {std::pair<double, double>{0.3125, 0.5625}, {0.25, 0.5}, {0.2578125, 0.5078125}})
+    {
+        view.setVisibleRange (start, end);
+        fresh.setVisibleRange (start, end);
+        EXPECT_TRUE (sameImage (views_test::render (view), views_test::render (fresh))) << start;
+    }
+
+    view.setVisibleRange (0.25, 0.5);
+    EXPECT_TRUE (sameImage (views_test::render (view), before));
+}
