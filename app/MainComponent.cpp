@@ -42,72 +42,6 @@ juce::PropertiesFile& userSettings (settings::SharedSettings& holder)
     return *file;
 }
 
-/** The current project's node and the stem nodes of its selected separation, in stem order. */
-struct ShownSeparation
-{
-    juce::ValueTree project;
-    std::vector<juce::ValueTree> stems;
-};
-
-/** Empty on the home page; raises KovraValueTreeException when the project shows no separation. */
-ShownSeparation readShownSeparation (const juce::ValueTree& root)
-{
-    const auto index = KovraValueTree::getInt (root, ids::crtProject);
-
-    if (index < 0)
-        return {};
-
-    ShownSeparation shown;
-    const auto projectHandle = KovraValueTree::withIndexPrefix (KovraValueTree (root), index);
-    shown.project = KovraValueTree::getChild (projectHandle, ids::project.toString());
-
-    const auto selected = KovraValueTree::getString (shown.project, ids::selectedSeparation);
-    const auto separationHandle = KovraValueTree::withNamePrefix (projectHandle, selected);
-    const auto separation = KovraValueTree::getChild (separationHandle, ids::separation.toString());
-
-    for (int i = 0; i < KovraValueTree::getInt (separation, ids::trackCount); ++i)
-        shown.stems.push_back (KovraValueTree::getChild (
-            KovraValueTree::withIndexPrefix (separationHandle, i), ids::stemTrack.toString()));
-
-    return shown;
-}
-
-/** What the track area hands to the export dialog, read from the model: the shown separation's stems,
-    audible by their Solo and Mute, and the project's name. Until the column holds a track area the
-    dialog gets them here; without them every export would miss the separation's stems and fail. */
-ExportSources readExportSources (const juce::ValueTree& root)
-{
-    ExportSources sources;
-
-    try
-    {
-        const auto shown = readShownSeparation (root);
-
-        if (shown.stems.empty())
-            return {};
-
-        // A muted stem never counts as soloed.
-        const auto isSoloed = [] (const juce::ValueTree& stem)
-        { return KovraValueTree::getBool (stem, ids::solo) && ! KovraValueTree::getBool (stem, ids::mute); };
-        const auto anySoloed = std::any_of (shown.stems.begin(), shown.stems.end(), isSoloed);
-
-        for (const auto& stem : shown.stems)
-        {
-            const auto audible = ! KovraValueTree::getBool (stem, ids::mute) &&
-                                 (! anySoloed || KovraValueTree::getBool (stem, ids::solo));
-            sources.stems.push_back ({audible, KovraValueTree::getString (stem, ids::trackName)});
-        }
-
-        sources.projectName = KovraValueTree::getString (shown.project, ids::projectName);
-    }
-    catch (const KovraValueTreeException&)
-    {
-        // No separation shown: the dialog opens with no stems, as on the home page.
-        return {};
-    }
-
-    return sources;
-}
 } // namespace
 
 MainComponent::MainComponent (const DocumentModelFactory& makeModel)
@@ -188,11 +122,14 @@ void MainComponent::createViews()
 {
     transportBar = std::make_unique<UI::HeadControlView> (model->getRootHandle());
     transportBar->setMeterSource (model->getLevelMeterSource());
+    shownTrackArea = std::make_unique<ShownTrackArea> (model->getRootHandle());
     projectTabs = std::make_unique<UI::BottomControlView> (model->getRootHandle());
 
     addAndMakeVisible (*transportBar);
+    addAndMakeVisible (*shownTrackArea);
     addAndMakeVisible (*projectTabs);
     column.transportBar = transportBar.get();
+    column.centralFrame = shownTrackArea.get();
     column.projectTabs = projectTabs.get();
 }
 
@@ -276,9 +213,7 @@ void MainComponent::openRecentFile (int index)
 
 void MainComponent::showExportDialog()
 {
-    // The track area of the central frame gives the shown separation's stems; while there is none, the
-    // model gives them.
-    const auto sources = readExportSources (rootTree);
+    const auto sources = shownTrackArea->getExportSources();
 
     if (exportDialog == nullptr)
         exportDialog = std::make_unique<UI::DialogWindowExport>();
@@ -345,8 +280,7 @@ void MainComponent::setScrollingMode (int mode)
 {
     settings::SharedSettings settings;
     userSettings (settings).setValue (settings_keys::zoomScrolling, mode);
-
-    // The central frame hands the mode on to the track area it shows.
+    shownTrackArea->setScrollingMode (mode);
 }
 
 void MainComponent::logCommandEvent (const InvocationInfo& info)

@@ -2,6 +2,7 @@
 
 #include "app/DocumentModel.h"
 #include "app/Helper.h"
+#include "app/ShownTrackArea.h"
 #include "foundation/commands/CommandManagerTarget.h"
 #include "foundation/tree/KovraValueTreeListener.h"
 #include "service/auth/Auth0Logger.h"
@@ -76,6 +77,7 @@ public:
     UI::DialogWindowExport* getExportDialog() const noexcept { return exportDialog.get(); }
     UI::HeadControlView* getTransportBar() const noexcept { return transportBar.get(); }
     UI::BottomControlView* getProjectTabs() const noexcept { return projectTabs.get(); }
+    ShownTrackArea* getShownTrackArea() const noexcept { return shownTrackArea.get(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -113,6 +115,7 @@ private:
     std::unique_ptr<DocumentModel> model;
     juce::ValueTree rootTree;
     std::unique_ptr<UI::HeadControlView> transportBar;
+    std::unique_ptr<ShownTrackArea> shownTrackArea;
     std::unique_ptr<UI::BottomControlView> projectTabs;
     ViewColumn column;
     bool ready = false;

@@ -1,7 +1,10 @@
 // Measures the project views: how long one paint of a view takes when rendered into an image,
 // and how much of the message thread the views take while a project plays (the position
 // written every 20 ms, the level meter fed from another thread, the views on screen).
-// Run under a display (xvfb-run): the playing case puts the views in a window.
+// The track area's cases show a 10-minute project (the original and four stems): its full
+// paint, the time until every waveform is read from the moment the area is made, and the
+// message thread while it follows playback.
+// Run under a display (xvfb-run): the playing cases put the views in a window.
 
 #include <atomic>
 #include <benchmark/benchmark.h>
@@ -11,12 +14,16 @@
 #include <ctime>
 #include <thread>
 
+#include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
+#include "model/OriginalTrack.h"
+#include "model/StemTrack.h"
 #include "support/ModelTreeFixture.h"
 #include "support/TestEnvironment.h"
 #include "ui/LookAndFeelKovraStems.h"
 #include "views/BottomControlView.h"
 #include "views/HeadControlView.h"
+#include "views/TrackMixerView.h"
 
 namespace juce
 {
@@ -33,6 +40,7 @@ constexpr int positionPeriodMs = 20;
 constexpr double playingSeconds = 10.0;
 constexpr int blockSize = 512;
 constexpr double sampleRate = 44100.0;
+constexpr int projectSeconds = 600;
 
 /** CPU time of the calling thread, which leaves out the time other processes ran. */
 double threadCpuSeconds()
@@ -190,11 +198,214 @@ void messageThreadWhilePlaying (benchmark::State& state)
     state.counters["message_thread_cpu_percent"] = 100.0 * cpuSeconds / wallSeconds;
     state.counters["position_writes"] = static_cast<double> (writer.writes);
 }
+
+/** The files of a 10-minute project, 16-bit stereo at 44.1 kHz, written once per run. */
+const std::vector<juce::File>& projectFiles()
+{
+    static const auto files = []
+    {
+        std::vector<juce::File> written;
+        const auto folder =
+            juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("tracks");
+        folder.createDirectory();
+        juce::WavAudioFormat wav;
+        juce::AudioBuffer<float> block (2, 65536);
+
+        for (int track = 0; track < 5; ++track)
+        {
+            const auto file = folder.getChildFile ("track" + juce::String (track) + ".wav");
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                wav.createWriterFor (file.createOutputStream().release(), sampleRate, 2, 16, {}, 0));
+            const auto total = (juce::int64) (projectSeconds * sampleRate);
+
+            for (juce::int64 done = 0; done < total; done += block.getNumSamples())
+            {
+                const auto length = (int)std::min<juce::int64> (block.getNumSamples(), total - done);
+
+                for (int i = 0; i < length; ++i)
+                {
+                    const auto t = (float)(done + i) / (float)sampleRate;
+                    const auto level = 0.2f + 0.6f * std::abs (std::sin (t * 0.7f + (float)track));
+                    const auto value = level * std::sin (t * (200.0f + 90.0f * (float)track));
+                    block.setSample (0, i, value);
+                    block.setSample (1, i, 0.7f * value);
+                }
+
+                writer->writeFromAudioSampleBuffer (block, 0, length);
+            }
+
+            written.push_back (file);
+        }
+
+        return written;
+    }();
+
+    return files;
+}
+
+/** Project 0 with its original track and a "4 Stems" separation shown, each node pointing at a
+    track object of the 10-minute files, as the model makes them. */
+struct TrackProject
+{
+    TrackProject()
+    {
+        tree.addProject (0, "Ten minutes");
+        tree.setProjects ({0});
+        tree.root.setProperty (ids::crtProject, 0, nullptr);
+        tree.addSeparation (0, 0, {0, 1, 2, 4});
+
+        const auto& files = projectFiles();
+        const auto projectHandle = KovraValueTree::withIndexPrefix (tree.rootHandle(), 0);
+        auto originalNode = KovraValueTree::getChild (projectHandle, ids::originalTrack.toString());
+        originalNode.setProperty (ids::activated, false, nullptr);
+        original.file = std::make_shared<juce::File> (files[0]);
+        KovraValueTree::setPointer (originalNode, ids::file, &original);
+
+        const auto separationHandle = KovraValueTree::withIndexPrefix (projectHandle, 0);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            stems[(size_t)i].file = std::make_shared<juce::File> (files[(size_t)i + 1]);
+            KovraValueTree::setPointer (
+                KovraValueTree::getChild (KovraValueTree::withIndexPrefix (separationHandle, i),
+                                          ids::stemTrack.toString()),
+                ids::file, &stems[(size_t)i]);
+        }
+
+        tree.projectNode (0).setProperty (ids::selectedSeparation, "0", nullptr);
+
+        auto transport = tree.transportNode();
+        transport.setProperty (ids::endTime, (double)projectSeconds, nullptr);
+        transport.setProperty (ids::loaded, true, nullptr);
+        transport.setProperty (ids::transportState, 3, nullptr);
+        transport.setProperty (ids::currentTime, 83.25, nullptr);
+    }
+
+    std::unique_ptr<UI::TrackMixerView> makeArea (int width, int height)
+    {
+        auto area =
+            std::make_unique<UI::TrackMixerView> (KovraValueTree::withIndexPrefix (tree.rootHandle(), 0),
+                                                  std::make_shared<juce::AudioThumbnailCache> (50));
+        area->setSize (width, height);
+        return area;
+    }
+
+    test_support::ModelTreeFixture tree;
+    model::OriginalTrack original;
+    std::array<model::StemTrack, 4> stems;
+};
+
+bool allWaveformsReady (UI::TrackMixerView& area)
+{
+    if (! area.getOriginalRow().getWaveform().getThumbnail().isFullyLoaded())
+        return false;
+
+    for (const auto& row : area.getStemsView()->getRows())
+        if (! row->getWaveform().getThumbnail().isFullyLoaded())
+            return false;
+
+    return true;
+}
+
+void waitForWaveforms (UI::TrackMixerView& area)
+{
+    while (! allWaveformsReady (area))
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+/** A full paint of the track area, every waveform read; with a third argument of 1 the visible
+    range moves before each paint, as it does every 50 ms while following playback. */
+void paintTrackArea (benchmark::State& state)
+{
+    TrackProject project;
+    const auto width = (int)state.range (0);
+    const auto height = (int)state.range (1);
+    const auto moving = state.range (2) != 0;
+    auto area = project.makeArea (width, height);
+    area->setVisibleRange (0.1, 0.3);
+    waitForWaveforms (*area);
+
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    double start = 0.1;
+
+    for (auto _ : state)
+    {
+        if (moving)
+        {
+            start = start < 0.7 ? start + 0.0001 : 0.1;
+            area->setVisibleRange (start, start + 0.2);
+        }
+
+        juce::Graphics g (image);
+        area->paintEntireComponent (g, true);
+        benchmark::DoNotOptimize (image.getPixelAt (0, 0));
+    }
+}
+
+/** From the making of the track area until the original's and the four stems' waveforms are read. */
+void waveformsReady (benchmark::State& state)
+{
+    TrackProject project;
+
+    for (auto _ : state)
+    {
+        const auto start = juce::Time::getMillisecondCounterHiRes();
+        auto area = project.makeArea (windowWidth, 706);
+        waitForWaveforms (*area);
+        state.SetIterationTime ((juce::Time::getMillisecondCounterHiRes() - start) / 1000.0);
+    }
+}
+
+/** The message thread while the shown track area follows playback: the position written every
+    20 ms, the range moved every 50 ms, the area on screen. */
+void messageThreadWhileFollowing (benchmark::State& state)
+{
+    TrackProject project;
+    auto area = project.makeArea (windowWidth, 706 - barHeight - tabsHeight);
+    area->setVisibleRange (0.1, 0.2);
+    waitForWaveforms (*area);
+    area->setScrollingMode (UI::TrackMixerView::followScrolling);
+    area->addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    area->setVisible (true);
+
+    PositionWriter writer (project.tree.transportNode());
+    double cpuSeconds = 0.0;
+    double wallSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        writer.startTimer (positionPeriodMs);
+        const auto cpuStart = threadCpuSeconds();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        const auto end = wallStart + playingSeconds * 1000.0;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            juce::dispatchNextMessageOnSystemQueue (false);
+
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        cpuSeconds += threadCpuSeconds() - cpuStart;
+        wallSeconds += wall;
+        writer.stopTimer();
+        state.SetIterationTime (wall);
+    }
+
+    state.counters["message_thread_cpu_percent"] = 100.0 * cpuSeconds / wallSeconds;
+    state.counters["position_writes"] = static_cast<double> (writer.writes);
+    state.counters["visible_start"] = area->getVisibleRange().start;
+}
 } // namespace
 
 BENCHMARK (paintTransportBar)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintTabRow)->Unit (benchmark::kMicrosecond);
 BENCHMARK (messageThreadWhilePlaying)->Unit (benchmark::kMillisecond)->Iterations (1)->UseManualTime();
+BENCHMARK (paintTrackArea)
+    ->Unit (benchmark::kMicrosecond)
+    ->Args ({1100, 706, 0})
+    ->Args ({1920, 1080, 0})
+    ->Args ({1920, 1080, 1});
+BENCHMARK (waveformsReady)->Unit (benchmark::kMillisecond)->Iterations (3)->UseManualTime();
+BENCHMARK (messageThreadWhileFollowing)->Unit (benchmark::kMillisecond)->Iterations (1)->UseManualTime();
 
 int main (int argc, char** argv)
 {
@@ -211,6 +422,8 @@ int main (int argc, char** argv)
     auto result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juce;
+        settings::SharedSettings settingsHolder;
+        settings::setUpStorage (*settingsHolder);
         UI::LookAndFeelKovraStems lookAndFeel;
         juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
 

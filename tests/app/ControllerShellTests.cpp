@@ -195,3 +195,50 @@ TEST_F (ControllerShellTest, AnImportOpensAProjectTabWhoseCrossAsksTheModelsQues
     EXPECT_EQ (KovraValueTree::getInt (model.getRootHandle().tree, ids::crtProject), -1);
     EXPECT_FALSE (bar->getPlayButton().isEnabled());
 }
+
+TEST_F (ControllerShellTest, TheShownProjectsTrackAreaFillsTheCentreAndTakesTheScrollingMode)
+{
+    auto window = std::make_unique<MainWindow> ("KOVRA4STEMS");
+    auto* component = window->getMainComponent();
+    ASSERT_NE (component, nullptr);
+    auto& model = controllerModelOf (*component);
+    auto* shown = component->getShownTrackArea();
+    auto* tabs = component->getProjectTabs();
+    juce::SharedResourcePointer<juce::ApplicationCommandManager> commands;
+    EXPECT_EQ (shown->getTrackArea(), nullptr); // the home page
+
+    importThroughTheRoot (model, writeWav ("first.wav"));
+    importThroughTheRoot (model, writeWav ("second.wav"));
+    auto* area = shown->getTrackArea();
+    ASSERT_NE (area, nullptr);
+    EXPECT_EQ (area->getOriginalRow().getTrackNode().getType().toString(), "1_original_track");
+    EXPECT_EQ (area->getBounds(), shown->getLocalBounds());
+    EXPECT_GE (shown->getY(), component->getTransportBar()->getBottom());
+    EXPECT_LE (shown->getBottom(), tabs->getY());
+    EXPECT_GT (shown->getHeight(), 400);
+    EXPECT_DOUBLE_EQ (area->getTimeView().getPlayHeadView().getEndTime(), 0.1);
+
+    // Follow Playhead Scrolling reaches the shown area, and the next one reads it from the settings.
+    ASSERT_TRUE (commands->invokeDirectly (CommandIDs::followPlayheadScrolling, false));
+    EXPECT_EQ (area->getScrollingMode(), UI::TrackMixerView::followScrolling);
+
+    tabs->setCurrentTabIndex (1);
+    area = shown->getTrackArea();
+    ASSERT_NE (area, nullptr);
+    EXPECT_EQ (area->getOriginalRow().getTrackNode().getType().toString(), "0_original_track");
+    EXPECT_EQ (area->getScrollingMode(), UI::TrackMixerView::followScrolling);
+    EXPECT_TRUE (area->isTimerRunning());
+
+    // The original row's Source switch is the project's own.
+    auto& source = area->getOriginalRow().getPanel().getSourceButton();
+    EXPECT_TRUE (source.getToggleState()) << "a project without stems plays its source";
+    source.triggerClick();
+    test_support::pumpMessagesFor (50);
+    EXPECT_EQ (area->getOriginalRow().getTrackNode()[ids::activated], juce::var (false));
+
+    // On the home page the scrolling commands only change the setting.
+    tabs->showHomeTab();
+    EXPECT_EQ (shown->getTrackArea(), nullptr);
+    ASSERT_TRUE (commands->invokeDirectly (CommandIDs::pageScrolling, false));
+    EXPECT_EQ (userSettings().getIntValue (settings_keys::zoomScrolling.toString()), 1);
+}

@@ -103,6 +103,13 @@ protected:
 
     bool invoke (juce::CommandID command) { return commands->invokeDirectly (command, false); }
 
+    /** A click as the framework delivers it, on the message loop. */
+    static void clickAndWait (juce::Button& button)
+    {
+        button.triggerClick();
+        pumpMessagesFor (50);
+    }
+
     /** File > Export: the dialog opens on the shown project, takes the folder and the format and
         exports with its default choices (the mix and every stem); Done closes it again. */
     DialogExport exportThroughTheDialog (MainComponent& component, int format, const juce::File& target)
@@ -265,12 +272,22 @@ TEST_F (ProgramRoadTest, ImportSeparateSaveReopenAndExportEveryFormatFromTheMenu
         EXPECT_EQ (model.getCurrentSampleRate(), songRate);
         EXPECT_EQ (model.getCurrentBitsPerSample(), songBits);
 
-        // The dialog offers the shown separation's stems, in the mix as their Solo and Mute say: a muted
-        // stem never counts as soloed.
+        // The track area shows the separation's four stems. The user solos the vocals, adds the bass to
+        // the soloed ones with Shift held and mutes it: a muted stem never counts as soloed.
         const auto& stems = project->getSeparations().at (0)->stems;
-        stems[0]->node.setProperty (ids::solo, true, nullptr);
-        stems[2]->node.setProperty (ids::solo, true, nullptr);
-        stems[2]->node.setProperty (ids::mute, true, nullptr);
+        auto* area = component.getShownTrackArea()->getTrackArea();
+        ASSERT_NE (area, nullptr);
+        ASSERT_NE (area->getStemsView(), nullptr);
+        const auto& rows = area->getStemsView()->getRows();
+        ASSERT_EQ (rows.size(), 4u);
+        clickAndWait (rows[0]->getPanel().getSoloButton());
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys (juce::ModifierKeys::shiftModifier);
+        clickAndWait (rows[2]->getPanel().getSoloButton());
+        juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+        clickAndWait (rows[2]->getPanel().getMuteButton());
+        EXPECT_EQ (stems[0]->node[ids::activated], juce::var (true));
+        EXPECT_EQ (stems[1]->node[ids::activated], juce::var (false));
+        EXPECT_EQ (stems[2]->node[ids::activated], juce::var (false));
 
         // File > Export before the project was ever saved.
         const auto exported =

@@ -10,6 +10,9 @@ const juce::Colour windowBackground (0xff22252d);
 const juce::Colour panel (0xff333748);
 const juce::Colour logoBlue (0xff419bf9);
 const juce::Colour lightText (0xffededed);
+const juce::Colour vocals (0xff4dbde6);
+const juce::Colour other (0xffc57df5);
+const juce::Colour ruler (0xff46506e);
 
 void writeTone (const juce::File& file)
 {
@@ -89,6 +92,7 @@ struct Findings
     bool window = false;
     bool transportBar = false;
     bool projectTab = false;
+    bool trackArea = false;
 };
 
 Findings look (const juce::Image& shot)
@@ -124,11 +128,17 @@ Findings look (const juce::Image& shot)
 
     const auto tabs = window.withTop (window.getBottom() - 30);
     found.projectTab = longestRun (shot, tabs, panel) >= 140 && count (shot, tabs, lightText, 40) > 30;
+
+    // Between them the track area: the ruler right of the 200 px panels, and the waveforms of both stems
+    // in their colours.
+    const auto centre = window.withTrimmedTop (contentTop - window.getY() + 60).withTrimmedBottom (30);
+    found.trackArea = longestRun (shot, centre.withTrimmedLeft (220), ruler) > 600 &&
+                      count (shot, centre, vocals, 12) > 3000 && count (shot, centre, other, 12) > 3000;
     return found;
 }
 } // namespace
 
-TEST (ProgramScreenshot, StartedWithAProjectTheWindowShowsTheTransportBarAndTheProjectTab)
+TEST (ProgramScreenshot, StartedWithAProjectTheWindowShowsTheTransportBarTheTrackAreaAndTheProjectTab)
 {
     const auto folder = test_support::getTemporaryHome().getChildFile ("screenshot");
     const auto project = writeFixtureProject (folder.getChildFile ("Demo Song"));
@@ -159,7 +169,7 @@ TEST (ProgramScreenshot, StartedWithAProjectTheWindowShowsTheTransportBarAndTheP
     Findings seen;
     juce::File lastShot;
 
-    for (int i = 1; i <= 60 && ! (seen.transportBar && seen.projectTab); ++i)
+    for (int i = 1; i <= 60 && ! (seen.transportBar && seen.projectTab && seen.trackArea); ++i)
     {
         const auto shot = shots.getChildFile ("shot-" + juce::String (i) + ".png");
 
@@ -178,6 +188,7 @@ TEST (ProgramScreenshot, StartedWithAProjectTheWindowShowsTheTransportBarAndTheP
     EXPECT_TRUE (seen.window) << lastShot.getFullPathName();
     EXPECT_TRUE (seen.transportBar) << lastShot.getFullPathName();
     EXPECT_TRUE (seen.projectTab) << lastShot.getFullPathName();
+    EXPECT_TRUE (seen.trackArea) << lastShot.getFullPathName();
 
     // Kept beside the test build for a person to look at.
     if (lastShot.existsAsFile())

@@ -4,6 +4,7 @@
 #include "support/ModelTreeFixture.h"
 #include "support/RecordingCommandTarget.h"
 #include "support/TestEnvironment.h"
+#include "support/WriteRecorder.h"
 #include "views/HeadControlView.h"
 
 #include <gtest/gtest.h>
@@ -12,30 +13,7 @@ namespace
 {
 using Invocation = juce::ApplicationCommandTarget::InvocationInfo;
 
-/** Every property change of the transport node, in the order they arrive. */
-struct WriteRecorder final : juce::ValueTree::Listener
-{
-    explicit WriteRecorder (juce::ValueTree node) : tree (std::move (node)) {}
-
-    void valueTreePropertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override
-    {
-        writes.push_back ({property.toString(), changed[property]});
-    }
-
-    juce::StringArray names() const
-    {
-        juce::StringArray result;
-
-        for (const auto& write : writes)
-            result.add (write.first);
-
-        return result;
-    }
-
-    juce::ValueTree tree;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> registration{tree, *this};
-    std::vector<std::pair<juce::String, juce::var>> writes;
-};
+using test_support::WriteRecorder;
 
 class HeadControlViewTest : public ::testing::Test
 {
