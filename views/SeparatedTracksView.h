@@ -69,6 +69,9 @@ public:
 
     const std::vector<std::unique_ptr<StemTrackView>>& getRows() const noexcept { return rows; }
 
+    /** The separation node was taken out of the model tree: the rows no longer reach the model. */
+    bool isDetached() const { return ! separationNode.getParent().isValid(); }
+
 private:
     void buildLayout();
     void addRow (const KovraValueTree& separationHandle, int index);

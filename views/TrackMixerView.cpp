@@ -107,6 +107,8 @@ void TrackMixerView::propertyChanged (juce::ValueTree& changed, const juce::Iden
     {
         if (property == ids::selectedSeparation)
             showSeparation (KovraValueTree::getString (changed, ids::selectedSeparation));
+        else if (property == ids::separationCreated)
+            showReplacedSeparation (KovraValueTree::getInt (changed, ids::separationCreated));
     }
     else if (KovraValueTree::typeContains (changed, ids::originalTrack.toString()) &&
              property == ids::activated)
@@ -121,10 +123,29 @@ void TrackMixerView::propertyChanged (juce::ValueTree& changed, const juce::Iden
 void TrackMixerView::showSeparation (const juce::String& value)
 {
     if (value == "-1")
+    {
+        removeStemsView();
         return;
+    }
 
     logLoadSeparation (value.getIntValue());
+    makeStemsView (value);
+}
 
+void TrackMixerView::showReplacedSeparation (int type)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    // New results of the shown type replace its nodes; rows left on the old ones would reach nothing.
+    // The user still looks at the same separation, so this is no new load.
+    const auto shown = KovraValueTree::getString (projectNode, ids::selectedSeparation);
+
+    if (stemsView != nullptr && shown.getIntValue() == type && stemsView->isDetached())
+        makeStemsView (shown);
+}
+
+void TrackMixerView::makeStemsView (const juce::String& value)
+{
     const auto originalActivated = KovraValueTree::getBool (originalRow->getTrackNode(), ids::activated);
 
     // The rows shown so far stay until the new ones exist: a failure leaves the area as it was.
@@ -135,6 +156,17 @@ void TrackMixerView::showSeparation (const juce::String& value)
 
     buildLayout();
     setVisibleRange (range.start, range.end);
+    resized();
+}
+
+void TrackMixerView::removeStemsView()
+{
+    if (stemsView == nullptr)
+        return;
+
+    // The layout lets go of the rows before they are deleted.
+    const auto removed = std::move (stemsView);
+    buildLayout();
     resized();
 }
 

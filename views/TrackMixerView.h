@@ -24,8 +24,9 @@ namespace UI
     scroll), the magnify gesture, the strip's scroll bar and, in the page and
     follow scrolling modes ("zoom_scrolling"), a 50 ms timer that keeps the
     playhead in view. It rebuilds the stem rows when the project's
-    "selected_separation" names another separation, and gathers the shown
-    stems for the export dialog. Message thread only.
+    "selected_separation" names another separation or new results replace the
+    shown one ("separation_created"), drops them when nothing is selected, and
+    gathers the shown stems for the export dialog. Message thread only.
 */
 class TrackMixerView : public juce::Component,
                        public KovraValueTreeListener,
@@ -52,8 +53,11 @@ public:
     void attachTo (KovraValueTree handle) override;
     void propertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
 
-    /** Shows the stems of the separation named by a "selected_separation" value; "-1" keeps the rows. */
+    /** Shows the stems of the separation named by a "selected_separation" value; "-1" shows none. */
     void showSeparation (const juce::String& value);
+
+    /** Rebuilds the stem rows when the results of the type replaced the nodes of the shown separation. */
+    void showReplacedSeparation (int type);
 
     /** Logs "load_separation" with the separation type's translated name. */
     static void logLoadSeparation (int type);
@@ -113,6 +117,8 @@ private:
     void zoomBy (double h);
 
     int enabledCommands() const;
+    void makeStemsView (const juce::String& value);
+    void removeStemsView();
     void buildLayout();
 
     std::unique_ptr<TimeView> timeView;

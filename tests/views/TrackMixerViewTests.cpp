@@ -1,5 +1,8 @@
 #include "foundation/commands/CommandIDs.h"
+#include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/settings/SettingsKeys.h"
+#include "model/ModelController.h"
+#include "model/ModelTestSupport.h"
 #include "support/CapturedAnalytics.h"
 #include "support/WriteRecorder.h"
 #include "views/TrackAreaFixture.h"
@@ -71,6 +74,59 @@ protected:
 
     std::unique_ptr<UI::TrackMixerView> area;
     juce::SharedResourcePointer<juce::ApplicationCommandManager> commands;
+};
+
+/** A track area over the project the model controller opens, with separation results handed in by hand. */
+class TrackAreaOverModelTest : public ::testing::Test
+{
+protected:
+    TrackAreaOverModelTest()
+    {
+        settings::setUpStorage (*settingsHolder);
+        input = test_support::getTemporaryHome().getNonexistentChildFile ("input", {}, false);
+        controller = std::make_unique<model::ModelController>();
+        controller->openFiles ({model_test::writeWav (input.getChildFile ("a.wav"), 3000).getFullPathName()});
+    }
+
+    ~TrackAreaOverModelTest() override
+    {
+        area.reset();
+        controller.reset();
+        UI::MessageDisplayer::deleteInstance();
+        model::SeparationJobs::set (nullptr);
+    }
+
+    KovraValueTree projectHandle() const
+    {
+        return KovraValueTree::withIndexPrefix (controller->getRootHandle(), 0);
+    }
+
+    /** Runs a separation of the type to its end with these result files. */
+    void finish (int type, const model::SeparationJobs::Results& results)
+    {
+        auto& project = *controller->getProject (0);
+        project.requestSeparation (type);
+        const auto jobId = jobs.nextId - 1;
+        const auto work = input.getChildFile ("engine").getChildFile (juce::String (jobId));
+        jobs.finish (jobId, work, results);
+        work.getChildFile ("missing.wav").deleteFile();
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return project.getJobs().empty(); }));
+    }
+
+    /** The stem node the model holds now. */
+    juce::ValueTree liveStemNode (int type, int index) const
+    {
+        const auto separation = KovraValueTree::withIndexPrefix (projectHandle(), type);
+        return KovraValueTree::getChild (KovraValueTree::withIndexPrefix (separation, index),
+                                         ids::stemTrack.toString());
+    }
+
+    settings::SharedSettings settingsHolder;
+    model_test::FakeSeparationJobs& jobs = model_test::FakeSeparationJobs::install();
+    juce::File input;
+    std::unique_ptr<model::ModelController> controller;
+    std::shared_ptr<juce::AudioThumbnailCache> cache = std::make_shared<juce::AudioThumbnailCache> (50);
+    std::unique_ptr<UI::TrackMixerView> area;
 };
 } // namespace
 
@@ -362,8 +418,11 @@ TEST_F (TrackMixerViewTest, AnotherSeparationReplacesTheRowsKeepsTheRangeAndIsLo
     EXPECT_EQ (analytics.events[0].parameters["separation_type"], "4 Stems");
     EXPECT_EQ (analytics.events[1].parameters["separation_type"], "Acapella");
 
+    // No separation left to show: the original's row stands alone.
     select (-1);
-    EXPECT_EQ (view.getStemsView()->getRows().size(), 2u);
+    EXPECT_EQ (view.getStemsView(), nullptr);
+    EXPECT_EQ (view.getTimeView().getBottom(), view.getOriginalRow().getBottom());
+    EXPECT_TRUE (view.getExportSources().stems.empty());
     EXPECT_EQ (analytics.events.size(), 2u);
 
     // A number outside the table logs an empty name.
@@ -426,4 +485,42 @@ TEST_F (TrackMixerViewTest, ClosingTheAreaLeavesNoSelectionAndNoCommands)
     EXPECT_EQ (transport[ids::selectionBegin], juce::var (-1.0));
     EXPECT_EQ (transport[ids::selectionEnd], juce::var (-1.0));
     EXPECT_EQ (commands->getCommandForID (CommandIDs::zoomIn), nullptr);
+}
+
+TEST_F (TrackAreaOverModelTest, NewResultsOfTheShownSeparationGetNewRowsThatReachTheNewStems)
+{
+    area = std::make_unique<UI::TrackMixerView> (projectHandle(), cache);
+    area->setSize (1100, 640);
+    test_support::CapturedAnalytics analytics;
+    const auto loadEvents = [&]
+    {
+        const auto names = analytics.names();
+        return (int)std::count (names.begin(), names.end(), juce::String ("load_separation"));
+    };
+
+    finish (1, {{"voice.wav", 0}, {"other.wav", 4}});
+    ASSERT_NE (area->getStemsView(), nullptr);
+    EXPECT_EQ (loadEvents(), 1);
+
+    // A relaunch of the shown type replaces its nodes; the rows must follow without a second load event.
+    finish (1, {{"voice.wav", 0}, {"other.wav", 4}});
+    ASSERT_NE (area->getStemsView(), nullptr);
+    const auto& rows = area->getStemsView()->getRows();
+    ASSERT_EQ (rows.size(), 2u);
+    EXPECT_EQ (loadEvents(), 1);
+
+    rows[1]->getPanel().getMuteButton().triggerClick();
+    test_support::pumpMessagesFor (30);
+    EXPECT_EQ (liveStemNode (1, 1)[ids::mute], juce::var (true));
+    EXPECT_EQ (liveStemNode (1, 1)[ids::activated], juce::var (false));
+    EXPECT_EQ (liveStemNode (1, 0)[ids::activated], juce::var (true));
+    EXPECT_FALSE (area->getExportSources().stems[1].active);
+
+    // Unreadable new results take the earlier ones with them and leave nothing selected.
+    finish (1, {{"voice.wav", 0}, {"missing.wav", 4}});
+    EXPECT_EQ (KovraValueTree::getString (controller->getProject (0)->getNode(), ids::selectedSeparation),
+               "-1");
+    EXPECT_EQ (area->getStemsView(), nullptr);
+    EXPECT_EQ (area->getTimeView().getBottom(), area->getOriginalRow().getBottom());
+    EXPECT_TRUE (area->getExportSources().stems.empty());
 }
