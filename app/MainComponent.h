@@ -3,12 +3,17 @@
 #include "app/DocumentModel.h"
 #include "foundation/commands/CommandManagerTarget.h"
 #include "foundation/tree/KovraValueTreeListener.h"
+#include "foundation/tree/ScopedListener.h"
 #include "service/auth/Auth0Logger.h"
 #include "ui/AudioDeviceDialog.h"
 #include "ui/DialogWindowExport.h"
 #include "ui/Helper.h"
 #include "views/BottomControlView.h"
+#include "views/CentralFrameView.h"
 #include "views/HeadControlView.h"
+#include "views/LineSeparation.h"
+#include "views/SeparationMenuView.h"
+#include "views/SeparationView.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -24,7 +29,8 @@
 class MainComponent final : public juce::AudioAppComponent,
                             public UI::KovraValueTreeListener,
                             public command_manager::CommandManagerTarget,
-                            private auth::Auth0Logger::Listener
+                            private auth::Auth0Logger::Listener,
+                            private juce::ComponentListener
 {
 public:
     /** Builds the document model first, then the device, the sign-in and the views. */
@@ -68,6 +74,9 @@ public:
     UI::AudioDeviceDialog* getAudioDevicePanel() const noexcept { return audioDevicePanel.get(); }
     UI::DialogWindowExport* getExportDialog() const noexcept { return exportDialog.get(); }
     UI::HeadControlView* getTransportBar() const noexcept { return transportBar.get(); }
+    UI::CentralFrameView* getCentralFrame() const noexcept { return centralFrame.get(); }
+    UI::SeparationView* getSeparationPanel() const noexcept { return separationPanel.get(); }
+    UI::SeparationMenuView* getSeparationMenu() const noexcept { return separationMenu.get(); }
     UI::BottomControlView* getProjectTabs() const noexcept { return projectTabs.get(); }
 
     void paint (juce::Graphics& g) override;
@@ -98,6 +107,11 @@ private:
     void createViews();
     void storeAudioDeviceState();
     void setScrollingMode (int mode);
+    void layOutColumn();
+    void placeSeparationMenu();
+
+    /** The separation menu showed or hid: the home page's native view must not cover it. */
+    void componentVisibilityChanged (juce::Component& component) override;
 
     void logInSucceeded (const juce::String& title, const juce::String& message,
                          const juce::String& detail) override;
@@ -105,7 +119,12 @@ private:
 
     std::unique_ptr<DocumentModel> model;
     juce::ValueTree rootTree;
+    std::array<std::unique_ptr<UI::LineSeparation>, 3> lines;
     std::unique_ptr<UI::HeadControlView> transportBar;
+    std::unique_ptr<UI::CentralFrameView> centralFrame;
+    std::unique_ptr<UI::SeparationView> separationPanel;
+    std::shared_ptr<UI::SeparationMenuView> separationMenu;
+    ScopedListener<juce::Component, juce::ComponentListener> separationMenuListener{*this};
     std::unique_ptr<UI::BottomControlView> projectTabs;
     ViewColumn column;
     bool ready = false;

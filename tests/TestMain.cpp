@@ -1,15 +1,41 @@
+#include <cstring>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <unistd.h>
 
 #include "support/TestEnvironment.h"
 
+namespace juce
+{
+// The web view's helper process: the framework starts it as this executable with the argument below.
+int juce_gtkWebkitMain (int argc, const char* argv[]);
+} // namespace juce
+
+namespace
+{
+const char* const webViewHelperArgument = "--juce-gtkwebkitfork-child";
+
+/** Never called: it only tells the framework that this process may start itself again as the web
+    view's helper, as the application does, instead of forking a copy of the whole test process. */
+juce::JUCEApplicationBase* noApplication()
+{
+    return nullptr;
+}
+} // namespace
+
 int main (int argc, char** argv)
 {
+    // The helper ends without the process's exit work (leak checks and all): the framework kills a
+    // helper that takes long to end and then waits for it for ever.
+    if (argc >= 2 && std::strcmp (argv[1], webViewHelperArgument) == 0)
+        ::_exit (juce::juce_gtkWebkitMain (argc, const_cast<const char**> (argv)));
+
     ::testing::InitGoogleTest (&argc, argv);
 
     // Settings, error logs and keys all follow HOME: give every run its own.
     test_support::useTemporaryHome();
     test_support::installNonFatalXErrorHandler();
+    juce::JUCEApplicationBase::createInstance = noApplication;
 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto result = RUN_ALL_TESTS();

@@ -138,7 +138,7 @@ TEST_F (ApplicationTest, QuitsAtOnceWithNothingUnsaved)
 
     application.getMainWindow()->closeButtonPressed();
     EXPECT_EQ (application.getQuitPromptId(), -1);
-    EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    EXPECT_TRUE (messageLoopStops());
 
     application.shutdown();
     EXPECT_EQ (application.getMainWindow(), nullptr);
@@ -175,7 +175,7 @@ TEST_F (ApplicationTest, UnsavedProjectsAskOnceAndOnlyOkQuits)
     const auto again = application.getQuitPromptId();
     ASSERT_GE (again, 0);
     answer (again, true); // OK
-    EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    EXPECT_TRUE (messageLoopStops());
 
     application.shutdown();
 }

@@ -104,7 +104,7 @@ TEST_F (ControllerShellTest, ImportedProjectAsksBeforeQuittingUntilItIsSaved)
 
     application.systemRequestedQuit();
     EXPECT_EQ (application.getQuitPromptId(), -1);
-    EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    EXPECT_TRUE (messageLoopStops());
 
     application.shutdown();
     EXPECT_FALSE (engine::SeparationEngine::getInstance().isThreadRunning());
