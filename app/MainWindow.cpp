@@ -7,6 +7,7 @@
 #include "foundation/exceptions/Exceptions.h"
 #include "service/ServerSelector.h"
 #include "ui/languages/LanguageTable.h"
+#include "views/HomePageSelector.h"
 
 #include <juce_analytics/juce_analytics.h>
 
@@ -122,6 +123,7 @@ juce::StringArray MainWindow::getMenuBarNames()
 {
     // The command targets that no window owns exist from the first menu on.
     API::ServerSelector::getInstance();
+    UI::HomePageSelector::getInstance();
 
     return {TRANS ("File"), TRANS ("View"), TRANS ("Options"), TRANS ("Help")};
 }

@@ -15,6 +15,9 @@ namespace
 {
 const char* const webViewHelperArgument = "--juce-gtkwebkitfork-child";
 
+/** This process is the web view's helper, not a test run. */
+bool isWebViewHelper = false;
+
 /** Never called: it only tells the framework that this process may start itself again as the web
     view's helper, as the application does, instead of forking a copy of the whole test process. */
 juce::JUCEApplicationBase* noApplication()
@@ -23,12 +26,21 @@ juce::JUCEApplicationBase* noApplication()
 }
 } // namespace
 
+/** The leak checker's own switch: the helper runs the desktop toolkit, which keeps what it allocates
+    until the end, and the framework kills a helper that takes long to end and then waits for it for
+    ever. So the helper ends without the leak check, however it ends. */
+extern "C" int __lsan_is_turned_off()
+{
+    return isWebViewHelper ? 1 : 0;
+}
+
 int main (int argc, char** argv)
 {
-    // The helper ends without the process's exit work (leak checks and all): the framework kills a
-    // helper that takes long to end and then waits for it for ever.
     if (argc >= 2 && std::strcmp (argv[1], webViewHelperArgument) == 0)
+    {
+        isWebViewHelper = true;
         ::_exit (juce::juce_gtkWebkitMain (argc, const_cast<const char**> (argv)));
+    }
 
     ::testing::InitGoogleTest (&argc, argv);
 
