@@ -1,6 +1,8 @@
+#include <csignal>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "support/TestEnvironment.h"
@@ -39,6 +41,7 @@ int main (int argc, char** argv)
     if (argc >= 2 && std::strcmp (argv[1], webViewHelperArgument) == 0)
     {
         isWebViewHelper = true;
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
         ::_exit (juce::juce_gtkWebkitMain (argc, const_cast<const char**> (argv)));
     }
 

@@ -77,12 +77,21 @@ WebBrowserReleaser::~WebBrowserReleaser()
 {
     stopTimer();
 
-    // The message loop has stopped: run it here until the views' last events have been handled.
+    // The message loop no longer runs: run it here, so that a view is judged by every event that was
+    // on its way, until all views have settled.
     const auto end = juce::Time::getMillisecondCounter() + shutdownLimitMs;
 
-    for (destroySettled(); ! waiting.empty() && juce::Time::getMillisecondCounter() < end; destroySettled())
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+    while (! waiting.empty() && juce::Time::getMillisecondCounter() < end)
+    {
+        while (juce::dispatchNextMessageOnSystemQueue (true))
+        {
+        }
+
+        destroySettled();
+
+        if (! waiting.empty())
             juce::Thread::sleep (5);
+    }
 
     waiting.clear();
     clearSingletonInstance();
