@@ -1,0 +1,242 @@
+#include "views/WebBrowserComponent.h"
+
+#include "BuildConfig.h"
+#include "foundation/platform/Launcher.h"
+#include "views/WebBrowserReleaser.h"
+
+namespace custom
+{
+
+namespace
+{
+/** How long the engine must stay silent after closing before its helper can be stopped. */
+constexpr juce::uint32 settleQuietMs = 150;
+
+/** How long a closed view waits for its empty page before it is let go all the same. */
+constexpr juce::uint32 settleLimitMs = 5000;
+
+juce::uint32 now()
+{
+    return juce::Time::getMillisecondCounter();
+}
+} // namespace
+
+//==============================================================================
+WebBrowserComponent::NativeWebBrowser::NativeWebBrowser()
+    : juce::WebBrowserComponent (juce::WebBrowserComponent::Options{}), policy ({}, build_config::testBuild),
+      filter (policy), lastEventMs (now())
+{
+    WebBrowserReleaser::track (*this);
+}
+
+WebBrowserComponent::NativeWebBrowser::~NativeWebBrowser()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    WebBrowserReleaser::untrack (*this);
+}
+
+bool WebBrowserComponent::NativeWebBrowser::hasEngine() const
+{
+    // The framework puts the engine's window in as a child once the helper has answered.
+    return getNumChildComponents() > 0;
+}
+
+void WebBrowserComponent::NativeWebBrowser::loadHomePage (const juce::String& address)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    policy = HomePagePolicy (address, build_config::testBuild);
+    filter = PageLoadFilter (policy);
+
+    if (! policy.isHomeLoadable() || ! hasEngine())
+    {
+        report (PageLoadFilter::Outcome::failed);
+        return;
+    }
+
+    filter.loadRequested();
+    goToURL (address);
+}
+
+void WebBrowserComponent::NativeWebBrowser::close()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (closing)
+        return;
+
+    closing = true;
+    closedAtMs = lastEventMs = now();
+
+    // Off the window at once: the empty page would show white.
+    if (auto* parent = getParentComponent())
+        parent->removeChildComponent (this);
+
+    // An empty page runs nothing that could start another load on its own. Once the message loop has
+    // been told to stop, the engine's answers could no longer be delivered: nothing more is asked then.
+    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
+
+    if (hasEngine() && messageManager != nullptr && ! messageManager->hasStopMessageBeenSent())
+        goToURL (HomePagePolicy::blankPage);
+    else
+        blankSinceClose = true;
+}
+
+bool WebBrowserComponent::NativeWebBrowser::isSettled (juce::uint32 nowMs) const
+{
+    if (! hasEngine())
+        return true;
+
+    return closing && (blankSinceClose || nowMs - closedAtMs >= settleLimitMs) &&
+           nowMs - lastEventMs >= settleQuietMs;
+}
+
+void WebBrowserComponent::NativeWebBrowser::noteEvent()
+{
+    lastEventMs = now();
+}
+
+void WebBrowserComponent::NativeWebBrowser::report (PageLoadFilter::Outcome outcome)
+{
+    if (closing || outcome == PageLoadFilter::Outcome::none)
+        return;
+
+    sendActionMessage (outcome == PageLoadFilter::Outcome::succeeded ? succeedMessage : failedMessage);
+}
+
+bool WebBrowserComponent::NativeWebBrowser::handOver (const juce::String& address) const
+{
+    if (! closing && policy.decide (address) == HomePagePolicy::Navigation::openInBrowser)
+        platform::Launcher::get().open (address);
+
+    return false;
+}
+
+bool WebBrowserComponent::NativeWebBrowser::pageAboutToLoad (const juce::String& address)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    noteEvent();
+
+    if (closing)
+        return address == HomePagePolicy::blankPage;
+
+    if (policy.decide (address) == HomePagePolicy::Navigation::load)
+        return true;
+
+    return handOver (address);
+}
+
+void WebBrowserComponent::NativeWebBrowser::pageFinishedLoading (const juce::String& address)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    noteEvent();
+
+    if (closing)
+        blankSinceClose = blankSinceClose || address == HomePagePolicy::blankPage;
+
+    report (filter.pageFinished (address));
+}
+
+bool WebBrowserComponent::NativeWebBrowser::pageLoadHadNetworkError (const juce::String&)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    noteEvent();
+    report (filter.loadFailed());
+
+    // The frame shows the failure itself; the engine shows no error page of the framework's.
+    return false;
+}
+
+void WebBrowserComponent::NativeWebBrowser::newWindowAttemptingToLoad (const juce::String& address)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    noteEvent();
+
+    // The framework never opens the window; the address goes where any link off the page goes.
+    handOver (address);
+}
+
+//==============================================================================
+WebBrowserComponent::WebBrowserComponent (juce::Colour background)
+    : nativeBrowser (std::make_shared<NativeWebBrowser>()), backgroundColour (background)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    setOpaque (true);
+    nativeBrowser->addActionListener (this);
+    nativeBrowser->setVisible (true);
+
+    // Off the window, at no size, until the page has loaded.
+    nativeBrowser->setBounds (nativeBrowser->getX(), nativeBrowser->getY(), 0, 0);
+
+    if (! nativeBrowser->hasEngine())
+        nativeBrowser->sendActionMessage (failedMessage);
+}
+
+WebBrowserComponent::~WebBrowserComponent()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    setVisible (false);
+    nativeBrowser->removeActionListener (this);
+    removeChildComponent (nativeBrowser.get());
+    nativeBrowser->close();
+    WebBrowserReleaser::release (std::move (nativeBrowser));
+}
+
+void WebBrowserComponent::goToURL (const juce::String& address)
+{
+    nativeBrowser->loadHomePage (address);
+}
+
+void WebBrowserComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (backgroundColour);
+}
+
+void WebBrowserComponent::resized()
+{
+    placeNativeBrowser();
+}
+
+void WebBrowserComponent::visibilityChanged()
+{
+    placeNativeBrowser();
+}
+
+void WebBrowserComponent::actionListenerCallback (const juce::String& message)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (message == succeedMessage)
+    {
+        pageLoaded = true;
+        placeNativeBrowser();
+    }
+    else if (message == failedMessage)
+    {
+        pageFailed = true;
+    }
+}
+
+void WebBrowserComponent::placeNativeBrowser()
+{
+    const auto shown = pageLoaded && isVisible() && ! getLocalBounds().isEmpty();
+
+    if (! shown)
+    {
+        removeChildComponent (nativeBrowser.get());
+        nativeBrowser->setBounds (nativeBrowser->getX(), nativeBrowser->getY(), 0, 0);
+        return;
+    }
+
+    if (nativeBrowser->isClosing())
+        return;
+
+    if (nativeBrowser->getParentComponent() != this)
+        addAndMakeVisible (*nativeBrowser);
+
+    nativeBrowser->setBounds (nativeBrowser->getX(), nativeBrowser->getY(), getWidth(), getHeight());
+}
+
+} // namespace custom

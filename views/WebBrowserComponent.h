@@ -1,0 +1,102 @@
+#pragma once
+
+#include "views/HomePagePolicy.h"
+#include "views/PageLoadFilter.h"
+
+#include <juce_gui_extra/juce_gui_extra.h>
+#include <memory>
+
+namespace custom
+{
+
+/** The home page view: the framework's web browser, shown only once its page has loaded.
+
+    Until then the native view is kept off the window (the component paints its
+    background colour): the engine's window is a native one that would cover
+    anything drawn over it. It says whether the page loaded or failed through
+    two flags that are never cleared once set; a refresh that loads the page
+    after a failure sets the first flag too. When the web engine cannot start
+    at all, the page counts as failed at once.
+
+    Message thread only. Destroying the view never waits on the engine's helper
+    process: the native view goes to WebBrowserReleaser, which lets it go once
+    its events have stopped.
+*/
+class WebBrowserComponent : public juce::Component, public juce::ActionListener
+{
+public:
+    /** The two messages the native view sends its owner. */
+    static constexpr const char* succeedMessage = "succeed";
+    static constexpr const char* failedMessage = "failed";
+
+    /** The framework's web browser with the home page's rules: what it loads, what it hands to the
+        user's browser, and which load events count as success or failure. */
+    class NativeWebBrowser : public juce::WebBrowserComponent, public juce::ActionBroadcaster
+    {
+    public:
+        NativeWebBrowser();
+        ~NativeWebBrowser() override;
+
+        /** The engine's helper process started and put its window into this component. */
+        bool hasEngine() const;
+
+        /** Loads the home page when its address may be loaded, else reports a failure. */
+        void loadHomePage (const juce::String& address);
+
+        /** Stops reporting and lets the engine settle on its empty page, ready to be destroyed. */
+        void close();
+
+        /** Closed, and the engine has been quiet long enough that no event is on its way. */
+        bool isSettled (juce::uint32 nowMs) const;
+
+        bool isClosing() const noexcept { return closing; }
+
+        bool pageAboutToLoad (const juce::String& address) override;
+        void pageFinishedLoading (const juce::String& address) override;
+        bool pageLoadHadNetworkError (const juce::String& errorText) override;
+        void newWindowAttemptingToLoad (const juce::String& address) override;
+
+    private:
+        void noteEvent();
+        void report (PageLoadFilter::Outcome outcome);
+        bool handOver (const juce::String& address) const;
+
+        HomePagePolicy policy;
+        PageLoadFilter filter;
+        bool closing = false;
+        bool blankSinceClose = false;
+        juce::uint32 closedAtMs = 0;
+        juce::uint32 lastEventMs = 0;
+
+        JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeWebBrowser)
+    };
+
+    explicit WebBrowserComponent (juce::Colour background);
+    ~WebBrowserComponent() override;
+
+    /** Asks the native view to load the address (the home page). */
+    void goToURL (const juce::String& address);
+
+    bool isPageLoaded() const noexcept { return pageLoaded; }
+    bool isPageFailed() const noexcept { return pageFailed; }
+    NativeWebBrowser& getNativeBrowser() noexcept { return *nativeBrowser; }
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void visibilityChanged() override;
+    void actionListenerCallback (const juce::String& message) override;
+
+private:
+    /** On the window at this component's size while the page is loaded and this component shows;
+        off the window otherwise, which is the only way to hide a native view here. */
+    void placeNativeBrowser();
+
+    std::shared_ptr<NativeWebBrowser> nativeBrowser;
+    juce::Colour backgroundColour;
+    bool pageLoaded = false;
+    bool pageFailed = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebBrowserComponent)
+};
+
+} // namespace custom
