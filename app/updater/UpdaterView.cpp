@@ -246,12 +246,12 @@ void UpdaterView::startDownload()
     chooser =
         std::make_unique<juce::FileChooser> (juce::translate ("Download Update"), proposed, juce::String());
 
-    const auto flags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
+    const auto chooserFlags = juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles |
                        juce::FileBrowserComponent::warnAboutOverwriting;
 
     // The answer comes back on a later message, so that the chooser can be let go when it arrives.
     chooser->launchAsync (
-        flags,
+        chooserFlags,
         [safeThis = juce::Component::SafePointer<UpdaterView> (this)] (const juce::FileChooser& finished)
         {
             juce::MessageManager::callAsync (

@@ -72,7 +72,8 @@ private:
     };
 
     template <typename B>
-    struct HasChangeListeners<B, std::void_t<decltype (std::declval<B&>().addChangeListener (nullptr))>>
+    struct HasChangeListeners<
+        B, std::void_t<decltype (std::declval<B&>().addChangeListener (std::declval<Listener*>()))>>
         : std::true_type
     {
     };
@@ -83,13 +84,16 @@ private:
     };
 
     template <typename B>
-    struct HasComponentListeners<B, std::void_t<decltype (std::declval<B&>().addComponentListener (nullptr))>>
+    struct HasComponentListeners<
+        B, std::void_t<decltype (std::declval<B&>().addComponentListener (std::declval<Listener*>()))>>
         : std::true_type
     {
     };
 
+    // Chosen by the listener's type too: a button is a component, and takes both kinds.
     static constexpr bool usesChangeListeners = HasChangeListeners<Broadcaster>::value;
-    static constexpr bool usesComponentListeners = HasComponentListeners<Broadcaster>::value;
+    static constexpr bool usesComponentListeners =
+        ! usesChangeListeners && HasComponentListeners<Broadcaster>::value;
 
     Listener& listener;
     Broadcaster* broadcaster = nullptr;

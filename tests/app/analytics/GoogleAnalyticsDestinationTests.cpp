@@ -130,7 +130,9 @@ TEST_F (CollectorTest, FortyFiveEventsArriveAsTwentyTwentyAndFiveInOrder)
         destination->logEvent (makeEvent (expected[i]));
 
         if (i == 0)
+        {
             ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return batches().size() == 1; }));
+        }
     }
 
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return batches().size() >= 4; }, 10000));
