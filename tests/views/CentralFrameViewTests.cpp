@@ -6,7 +6,9 @@
 #include "support/ModelTreeFixture.h"
 #include "support/RecordingCommandTarget.h"
 #include "support/TestEnvironment.h"
+#include "model/OriginalTrack.h"
 #include "views/HomePageTestSupport.h"
+#include "views/TrackAreaFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,18 @@ protected:
 
     void showProject (int index) { tree.root.setProperty (ids::crtProject, index, nullptr); }
 
+    /** A project whose original track has a short tone behind it, as the track area needs. */
+    void addProject (int index, const juce::String& name)
+    {
+        tree.addProject (index, name);
+        auto& track = *originals.emplace_back (std::make_unique<model::OriginalTrack>());
+        track.file = std::make_shared<juce::File> (
+            views_test::writeTone (test_support::getTemporaryHome().getChildFile (name + ".wav"), 1.0));
+        const auto node = KovraValueTree::getChild (KovraValueTree::withIndexPrefix (tree.rootHandle(), index),
+                                                    ids::originalTrack.toString());
+        KovraValueTree::setPointer (node, ids::file, &track);
+    }
+
     juce::StringArray pathsToOpen() const
     {
         return KovraValueTree::getStringArray (tree.root, ids::pathToOpen);
@@ -43,6 +57,7 @@ protected:
 
     test_support::SilentServer server;
     const test_support::ScopedHomePage home{server.address()};
+    std::vector<std::unique_ptr<model::OriginalTrack>> originals;
     test_support::ModelTreeFixture tree;
     std::unique_ptr<UI::CentralFrameView> frame;
 };
@@ -84,8 +99,8 @@ TEST_F (CentralFrameViewTest, LaysTheHomePageOutWithTheWebViewOnTheRightAndTheIm
 
 TEST_F (CentralFrameViewTest, AProjectShowsItsTrackAreaMadeAnewOnEveryChange)
 {
-    tree.addProject (0, "First");
-    tree.addProject (1, "Second");
+    addProject (0, "First");
+    addProject (1, "Second");
     auto& view = makeFrame();
     const auto cache = view.getThumbnailCache();
 
@@ -118,7 +133,7 @@ TEST_F (CentralFrameViewTest, AProjectShowsItsTrackAreaMadeAnewOnEveryChange)
 
 TEST_F (CentralFrameViewTest, GoingHomeAgainShowsWhatThePageDidAtTheFirstTick)
 {
-    tree.addProject (0, "Song");
+    addProject (0, "Song");
 
     // Loaded: the overlay is gone again within one tick.
     auto& loaded = makeFrame();
@@ -217,7 +232,7 @@ TEST_F (CentralFrameViewTest, AClickInTheLeftColumnAsksForAnImportButNotOneOnThe
 
 TEST_F (CentralFrameViewTest, OwnsRefreshHomePageWhichReloadsEvenBehindAProject)
 {
-    tree.addProject (0, "Song");
+    addProject (0, "Song");
     auto& view = makeFrame();
     test_support::CapturedAnalytics analytics;
 
