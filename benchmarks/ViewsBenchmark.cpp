@@ -481,13 +481,15 @@ void constructCentralFrame (benchmark::State& state)
     }
 }
 
-/** The home page view alone: mostly the start of the web engine's helper, which the framework waits for. */
-void constructHomePageView (benchmark::State& state)
+/** The home page view's engine: from the view's construction until the framework has started the
+    engine's helper, which it waits for on the message thread just after the view is built. */
+void startHomePageEngine (benchmark::State& state)
 {
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
         auto view = std::make_unique<custom::WebBrowserComponent> (juce::Colour (0xff1d2026));
+        pumpUntil ([&view] { return view->getNativeBrowser() != nullptr; }, 10000);
         state.SetIterationTime (secondsSince (start));
 
         view.reset();
@@ -674,7 +676,7 @@ BENCHMARK (waveformsReady)->Unit (benchmark::kMillisecond)->Iterations (3)->UseM
 BENCHMARK (messageThreadWhileFollowing)->Unit (benchmark::kMillisecond)->Iterations (1)->UseManualTime();
 BENCHMARK (decodeAnimationFrames)->Unit (benchmark::kMillisecond);
 BENCHMARK (constructCentralFrame)->Unit (benchmark::kMillisecond)->Iterations (10)->UseManualTime();
-BENCHMARK (constructHomePageView)->Unit (benchmark::kMillisecond)->Iterations (10)->UseManualTime();
+BENCHMARK (startHomePageEngine)->Unit (benchmark::kMillisecond)->Iterations (10)->UseManualTime();
 BENCHMARK (constructSeparationPanel)->Unit (benchmark::kMillisecond);
 BENCHMARK (programStart)->Unit (benchmark::kMillisecond)->Iterations (3)->UseManualTime();
 

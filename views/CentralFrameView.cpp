@@ -32,9 +32,9 @@ const char* const connectingWord = "connecting";
 const char* const connectingText = "connecting...";
 const char* const failureText = "verify your internet connection";
 
-juce::Label* makeLabel (const juce::String& text, float fontHeight, juce::uint32 colour)
+std::unique_ptr<juce::Label> makeLabel (const juce::String& text, float fontHeight, juce::uint32 colour)
 {
-    auto* label = new juce::Label ({}, text);
+    auto label = std::make_unique<juce::Label> (juce::String(), text);
     label->setJustificationType (juce::Justification::centred);
     label->setFont (fontHeight > 0.0f ? getApplicationFont().withHeight (fontHeight) : getApplicationFont());
     label->setColour (juce::Label::textColourId, juce::Colour (colour));
@@ -51,7 +51,7 @@ CentralFrameView::CentralFrameView (KovraValueTree rootHandle) : KovraValueTreeL
     refreshHomePage();
     addAndMakeVisible (*webBrowser);
 
-    importLabel.reset (makeLabel (TRANS (importPromptText), 0.0f, importTextColour));
+    importLabel = makeLabel (TRANS (importPromptText), 0.0f, importTextColour);
     // The whole left column is the import area: clicks on the text go to the frame.
     importLabel->setInterceptsMouseClicks (false, false);
     addAndMakeVisible (*importLabel);
@@ -105,8 +105,8 @@ void CentralFrameView::setScrollingMode (int mode)
 
 void CentralFrameView::createOverlay()
 {
-    welcomeLabel.reset (makeLabel (TRANS (welcomeText), welcomeFontHeight, overlayTextColour));
-    statusLabel.reset (makeLabel (TRANS (connectingWord), statusFontHeight, overlayTextColour));
+    welcomeLabel = makeLabel (TRANS (welcomeText), welcomeFontHeight, overlayTextColour);
+    statusLabel = makeLabel (TRANS (connectingWord), statusFontHeight, overlayTextColour);
     logoImage = std::make_unique<juce::ImageComponent>();
     logoImage->setImagePlacement (juce::RectanglePlacement::centred);
 

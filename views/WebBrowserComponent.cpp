@@ -157,12 +157,42 @@ void WebBrowserComponent::NativeWebBrowser::newWindowAttemptingToLoad (const juc
 }
 
 //==============================================================================
-WebBrowserComponent::WebBrowserComponent (juce::Colour background)
-    : nativeBrowser (std::make_shared<NativeWebBrowser>()), backgroundColour (background)
+WebBrowserComponent::WebBrowserComponent (juce::Colour background) : backgroundColour (background)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
     setOpaque (true);
+
+    // The framework waits for the engine's helper to start (a fifth of a second and more): the view
+    // that owns this one is built and shown first.
+    juce::MessageManager::callAsync (
+        [view = juce::Component::SafePointer<WebBrowserComponent> (this)]
+        {
+            if (view != nullptr)
+                view->startEngine();
+        });
+}
+
+WebBrowserComponent::~WebBrowserComponent()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    setVisible (false);
+
+    if (nativeBrowser == nullptr)
+        return;
+
+    nativeBrowser->removeActionListener (this);
+    removeChildComponent (nativeBrowser.get());
+    nativeBrowser->close();
+    WebBrowserReleaser::release (std::move (nativeBrowser));
+}
+
+void WebBrowserComponent::startEngine()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    nativeBrowser = std::make_shared<NativeWebBrowser>();
     nativeBrowser->addActionListener (this);
     nativeBrowser->setVisible (true);
 
@@ -171,22 +201,18 @@ WebBrowserComponent::WebBrowserComponent (juce::Colour background)
 
     if (! nativeBrowser->hasEngine())
         nativeBrowser->sendActionMessage (failedMessage);
-}
-
-WebBrowserComponent::~WebBrowserComponent()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    setVisible (false);
-    nativeBrowser->removeActionListener (this);
-    removeChildComponent (nativeBrowser.get());
-    nativeBrowser->close();
-    WebBrowserReleaser::release (std::move (nativeBrowser));
+    else if (requestedAddress.has_value())
+        nativeBrowser->loadHomePage (*requestedAddress);
 }
 
 void WebBrowserComponent::goToURL (const juce::String& address)
 {
-    nativeBrowser->loadHomePage (address);
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (nativeBrowser != nullptr)
+        nativeBrowser->loadHomePage (address);
+    else
+        requestedAddress = address;
 }
 
 void WebBrowserComponent::paint (juce::Graphics& g)
@@ -221,6 +247,9 @@ void WebBrowserComponent::actionListenerCallback (const juce::String& message)
 
 void WebBrowserComponent::placeNativeBrowser()
 {
+    if (nativeBrowser == nullptr)
+        return;
+
     const auto shown = pageLoaded && isVisible() && ! getLocalBounds().isEmpty();
 
     if (! shown)

@@ -5,6 +5,7 @@
 
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <memory>
+#include <optional>
 
 namespace custom
 {
@@ -15,8 +16,9 @@ namespace custom
     background colour): the engine's window is a native one that would cover
     anything drawn over it. It says whether the page loaded or failed through
     two flags that are never cleared once set; a refresh that loads the page
-    after a failure sets the first flag too. When the web engine cannot start
-    at all, the page counts as failed at once.
+    after a failure sets the first flag too. The engine starts just after the
+    component is built (the framework waits for its helper process); when it
+    cannot start at all, the page counts as failed.
 
     Message thread only. Destroying the view never waits on the engine's helper
     process: the native view goes to WebBrowserReleaser, which lets it go once
@@ -74,12 +76,14 @@ public:
     explicit WebBrowserComponent (juce::Colour background);
     ~WebBrowserComponent() override;
 
-    /** Asks the native view to load the address (the home page). */
+    /** Asks the native view to load the address (the home page), as soon as the engine has started. */
     void goToURL (const juce::String& address);
 
     bool isPageLoaded() const noexcept { return pageLoaded; }
     bool isPageFailed() const noexcept { return pageFailed; }
-    NativeWebBrowser& getNativeBrowser() noexcept { return *nativeBrowser; }
+
+    /** The native view; nullptr until the engine's start, which comes just after construction. */
+    NativeWebBrowser* getNativeBrowser() const noexcept { return nativeBrowser.get(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -87,12 +91,16 @@ public:
     void actionListenerCallback (const juce::String& message) override;
 
 private:
+    /** Makes the native view, which starts the engine's helper and waits for it. */
+    void startEngine();
+
     /** On the window at this component's size while the page is loaded and this component shows;
         off the window otherwise, which is the only way to hide a native view here. */
     void placeNativeBrowser();
 
     std::shared_ptr<NativeWebBrowser> nativeBrowser;
     juce::Colour backgroundColour;
+    std::optional<juce::String> requestedAddress;
     bool pageLoaded = false;
     bool pageFailed = false;
 

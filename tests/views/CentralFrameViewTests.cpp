@@ -50,10 +50,8 @@ protected:
         return KovraValueTree::getStringArray (tree.root, ids::pathToOpen);
     }
 
-    custom::WebBrowserComponent::NativeWebBrowser& native()
-    {
-        return frame->getWebBrowser().getNativeBrowser();
-    }
+    /** The frame's native web view, once its engine has started. */
+    custom::WebBrowserComponent::NativeWebBrowser& native() { return test_support::nativeBrowserOf (*frame); }
 
     test_support::SilentServer server;
     const test_support::ScopedHomePage home{server.address()};

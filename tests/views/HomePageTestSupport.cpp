@@ -44,6 +44,13 @@ int closedPort()
     return port;
 }
 
+custom::WebBrowserComponent::NativeWebBrowser& nativeBrowserOf (UI::CentralFrameView& frame)
+{
+    pumpMessagesUntil ([&frame] { return frame.getWebBrowser().getNativeBrowser() != nullptr; });
+    jassert (frame.getWebBrowser().getNativeBrowser() != nullptr);
+    return *frame.getWebBrowser().getNativeBrowser();
+}
+
 void tick (UI::CentralFrameView& frame)
 {
     pumpMessagesFor (30);

@@ -44,6 +44,9 @@ private:
 /** A port on 127.0.0.1 that nothing listens on: connections are refused. */
 int closedPort();
 
+/** The frame's native web view; waits for the engine's start, which comes just after the frame's. */
+custom::WebBrowserComponent::NativeWebBrowser& nativeBrowserOf (UI::CentralFrameView& frame);
+
 /** Lets the frame's pending messages arrive, then runs one tick of its animation. */
 void tick (UI::CentralFrameView& frame);
 

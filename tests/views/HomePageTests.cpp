@@ -39,10 +39,8 @@ protected:
         return *frame;
     }
 
-    custom::WebBrowserComponent::NativeWebBrowser& native()
-    {
-        return frame->getWebBrowser().getNativeBrowser();
-    }
+    /** The frame's native web view, once its engine has started. */
+    custom::WebBrowserComponent::NativeWebBrowser& native() { return test_support::nativeBrowserOf (*frame); }
 
     bool overlayBecomes (Overlay state, int timeoutMs = 20000)
     {
@@ -202,9 +200,10 @@ TEST_F (HomePageTest, AnEngineThatCannotStartShowsTheFailure)
     const juce::String display = std::getenv ("DISPLAY");
     ::setenv ("DISPLAY", ":65000", 1);
     makeFrame (juce::URL (writeFixturePage()).toString (false));
+    const auto engineStarted = native().hasEngine();
     ::setenv ("DISPLAY", display.toRawUTF8(), 1);
 
-    EXPECT_FALSE (native().hasEngine());
+    EXPECT_FALSE (engineStarted);
     ASSERT_TRUE (overlayBecomes (Overlay::failed, 3000));
     EXPECT_EQ (frame->getStatusLabel().getText(), failureText);
 }
