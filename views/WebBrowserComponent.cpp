@@ -9,22 +9,14 @@ namespace custom
 
 namespace
 {
-/** How long the engine must stay silent after closing before its helper can be stopped. */
-constexpr juce::uint32 settleQuietMs = 150;
-
-/** How long a closed view waits for its empty page before it is let go all the same. */
-constexpr juce::uint32 settleLimitMs = 5000;
-
-juce::uint32 now()
-{
-    return juce::Time::getMillisecondCounter();
-}
+/** How long the reader must be found waiting for the paused helper, check after check. */
+constexpr juce::uint32 idleForMs = 20;
 } // namespace
 
 //==============================================================================
-WebBrowserComponent::NativeWebBrowser::NativeWebBrowser()
+WebBrowserComponent::NativeWebBrowser::NativeWebBrowser (const WebEngineProcess::Snapshot& before)
     : juce::WebBrowserComponent (juce::WebBrowserComponent::Options{}), policy ({}, build_config::testBuild),
-      filter (policy), lastEventMs (now())
+      filter (policy), engine (WebEngineProcess::findSince (before))
 {
     WebBrowserReleaser::track (*this);
 }
@@ -66,34 +58,30 @@ void WebBrowserComponent::NativeWebBrowser::close()
         return;
 
     closing = true;
-    closedAtMs = lastEventMs = now();
 
-    // Off the window at once: the empty page would show white.
     if (auto* parent = getParentComponent())
         parent->removeChildComponent (this);
 
-    // An empty page runs nothing that could start another load on its own. Once the message loop has
-    // been told to stop, the engine's answers could no longer be delivered: nothing more is asked then.
-    const auto* messageManager = juce::MessageManager::getInstanceWithoutCreating();
-
-    if (hasEngine() && messageManager != nullptr && ! messageManager->hasStopMessageBeenSent())
-        goToURL (HomePagePolicy::blankPage);
-    else
-        blankSinceClose = true;
+    engine.pause();
 }
 
-bool WebBrowserComponent::NativeWebBrowser::isSettled (juce::uint32 nowMs) const
+bool WebBrowserComponent::NativeWebBrowser::isSettled()
 {
     if (! hasEngine())
         return true;
 
-    return closing && (blankSinceClose || nowMs - closedAtMs >= settleLimitMs) &&
-           nowMs - lastEventMs >= settleQuietMs;
-}
+    const auto now = juce::Time::getMillisecondCounter();
 
-void WebBrowserComponent::NativeWebBrowser::noteEvent()
-{
-    lastEventMs = now();
+    if (! closing || ! engine.isReaderWaitingForTheHelper())
+    {
+        idleSince.reset();
+        return false;
+    }
+
+    if (! idleSince.has_value())
+        idleSince = now;
+
+    return now - *idleSince >= idleForMs;
 }
 
 void WebBrowserComponent::NativeWebBrowser::report (PageLoadFilter::Outcome outcome)
@@ -115,10 +103,9 @@ bool WebBrowserComponent::NativeWebBrowser::handOver (const juce::String& addres
 bool WebBrowserComponent::NativeWebBrowser::pageAboutToLoad (const juce::String& address)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    noteEvent();
 
     if (closing)
-        return address == HomePagePolicy::blankPage;
+        return false;
 
     if (policy.decide (address) == HomePagePolicy::Navigation::load)
         return true;
@@ -129,10 +116,6 @@ bool WebBrowserComponent::NativeWebBrowser::pageAboutToLoad (const juce::String&
 void WebBrowserComponent::NativeWebBrowser::pageFinishedLoading (const juce::String& address)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    noteEvent();
-
-    if (closing)
-        blankSinceClose = blankSinceClose || address == HomePagePolicy::blankPage;
 
     report (filter.pageFinished (address));
 }
@@ -140,7 +123,6 @@ void WebBrowserComponent::NativeWebBrowser::pageFinishedLoading (const juce::Str
 bool WebBrowserComponent::NativeWebBrowser::pageLoadHadNetworkError (const juce::String&)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    noteEvent();
     report (filter.loadFailed());
 
     // The frame shows the failure itself; the engine shows no error page of the framework's.
@@ -150,7 +132,6 @@ bool WebBrowserComponent::NativeWebBrowser::pageLoadHadNetworkError (const juce:
 void WebBrowserComponent::NativeWebBrowser::newWindowAttemptingToLoad (const juce::String& address)
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    noteEvent();
 
     // The framework never opens the window; the address goes where any link off the page goes.
     handOver (address);
@@ -192,7 +173,7 @@ void WebBrowserComponent::startEngine()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    nativeBrowser = std::make_shared<NativeWebBrowser>();
+    nativeBrowser = std::make_shared<NativeWebBrowser> (WebEngineProcess::takeSnapshot());
     nativeBrowser->addActionListener (this);
     nativeBrowser->setVisible (true);
 

@@ -2,6 +2,7 @@
 
 #include "views/HomePagePolicy.h"
 #include "views/PageLoadFilter.h"
+#include "views/WebEngineProcess.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 #include <memory>
@@ -36,7 +37,8 @@ public:
     class NativeWebBrowser : public juce::WebBrowserComponent, public juce::ActionBroadcaster
     {
     public:
-        NativeWebBrowser();
+        /** Starts the engine; the snapshot, taken just before, tells its helper and reader apart. */
+        explicit NativeWebBrowser (const WebEngineProcess::Snapshot& before);
         ~NativeWebBrowser() override;
 
         /** The engine's helper process started and put its window into this component. */
@@ -45,13 +47,16 @@ public:
         /** Loads the home page when its address may be loaded, else reports a failure. */
         void loadHomePage (const juce::String& address);
 
-        /** Stops reporting and lets the engine settle on its empty page, ready to be destroyed. */
+        /** Stops reporting and pauses the engine's helper, so that nothing more comes from it. */
         void close();
 
-        /** Closed, and the engine has been quiet long enough that no event is on its way. */
-        bool isSettled (juce::uint32 nowMs) const;
+        /** Closed, and the framework's reader has been found waiting for the paused helper at every
+            check for a while: no event of this view is on its way, and the view may be destroyed. */
+        bool isSettled();
 
         bool isClosing() const noexcept { return closing; }
+
+        const WebEngineProcess& getEngineProcess() const noexcept { return engine; }
 
         bool pageAboutToLoad (const juce::String& address) override;
         void pageFinishedLoading (const juce::String& address) override;
@@ -59,16 +64,14 @@ public:
         void newWindowAttemptingToLoad (const juce::String& address) override;
 
     private:
-        void noteEvent();
         void report (PageLoadFilter::Outcome outcome);
         bool handOver (const juce::String& address) const;
 
         HomePagePolicy policy;
         PageLoadFilter filter;
+        WebEngineProcess engine;
         bool closing = false;
-        bool blankSinceClose = false;
-        juce::uint32 closedAtMs = 0;
-        juce::uint32 lastEventMs = 0;
+        std::optional<juce::uint32> idleSince;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeWebBrowser)
     };

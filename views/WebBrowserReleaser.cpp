@@ -1,5 +1,8 @@
 #include "views/WebBrowserReleaser.h"
 
+#include <chrono>
+#include <thread>
+
 namespace juce
 {
 // The Linux message loop's single step; public in the library, though not in a header.
@@ -14,7 +17,18 @@ namespace
 constexpr int checkPeriodMs = 50;
 
 /** How long shutdown waits for the closed views to settle. */
-constexpr juce::uint32 shutdownLimitMs = 3000;
+constexpr juce::uint32 shutdownLimitMs = 10000;
+
+/** When a destroyed view's paused helper is resumed: the framework has told its reader to end by
+    then, and waits for the helper to end on its own for more than a second. */
+constexpr int resumeDelayMs = 50;
+
+/** Views that never settled: destroying one would wait for ever. They go with the process. */
+std::vector<std::shared_ptr<WebBrowserComponent::NativeWebBrowser>>& unsettledAtShutdown()
+{
+    static auto* kept = new std::vector<std::shared_ptr<WebBrowserComponent::NativeWebBrowser>>();
+    return *kept;
+}
 } // namespace
 
 JUCE_IMPLEMENT_SINGLETON (WebBrowserReleaser)
@@ -77,9 +91,12 @@ WebBrowserReleaser::~WebBrowserReleaser()
 {
     stopTimer();
 
-    // The message loop no longer runs: run it here, so that a view is judged by every event that was
-    // on its way, until all views have settled.
+    // The message loop no longer runs: run it here, so that every event on its way is handled, until
+    // all views have settled.
     const auto end = juce::Time::getMillisecondCounter() + shutdownLimitMs;
+
+    for (auto& browser : waiting)
+        browser->close();
 
     while (! waiting.empty() && juce::Time::getMillisecondCounter() < end)
     {
@@ -90,8 +107,11 @@ WebBrowserReleaser::~WebBrowserReleaser()
         destroySettled();
 
         if (! waiting.empty())
-            juce::Thread::sleep (5);
+            juce::Thread::sleep (checkPeriodMs);
     }
+
+    for (auto& browser : waiting)
+        unsettledAtShutdown().push_back (std::move (browser));
 
     waiting.clear();
     clearSingletonInstance();
@@ -106,11 +126,15 @@ void WebBrowserReleaser::timerCallback()
         stopTimer();
 }
 
-bool WebBrowserReleaser::allSettled() const
+bool WebBrowserReleaser::allSettled()
 {
-    const auto now = juce::Time::getMillisecondCounter();
-    return std::all_of (existing.begin(), existing.end(),
-                        [now] (const auto* browser) { return browser->isSettled (now); });
+    // Every view is checked, so that each one counts its checks.
+    auto settled = true;
+
+    for (auto* browser : existing)
+        settled = browser->isSettled() && settled;
+
+    return settled;
 }
 
 void WebBrowserReleaser::callBackWhenSettled()
@@ -125,18 +149,30 @@ void WebBrowserReleaser::callBackWhenSettled()
 
 void WebBrowserReleaser::destroySettled()
 {
-    const auto now = juce::Time::getMillisecondCounter();
-
     // One at a time: destroying a view takes a while, and the others' events must not queue up meanwhile.
     const auto settled = std::find_if (waiting.begin(), waiting.end(),
-                                       [now] (const auto& browser) { return browser->isSettled (now); });
+                                       [] (const auto& browser) { return browser->isSettled(); });
 
     if (settled != waiting.end())
     {
         auto browser = std::move (*settled);
         waiting.erase (settled);
-        browser.reset();
+        destroy (std::move (browser));
     }
+}
+
+void WebBrowserReleaser::destroy (std::shared_ptr<WebBrowserComponent::NativeWebBrowser> browser)
+{
+    const auto engine = browser->getEngineProcess();
+    std::thread resumer (
+        [engine]
+        {
+            std::this_thread::sleep_for (std::chrono::milliseconds (resumeDelayMs));
+            engine.resume();
+        });
+
+    browser.reset();
+    resumer.join();
 }
 
 } // namespace custom

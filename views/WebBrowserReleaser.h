@@ -16,12 +16,15 @@ namespace custom
     handled there; its destructor waits for that reader thread. Destroyed
     while an event is on its way, it would wait for ever on the message thread
     the event needs; and once the application has asked its message loop to
-    stop, events are no longer delivered at all. So a closed view is kept here
-    until it has reached its empty page and stayed quiet, and is destroyed
-    then, from a timer on the message thread; and the application closes
-    every view and waits for them to settle before it stops its message loop
-    (closeAllThen). Views not yet let go at shutdown are let go after the
-    messages already on their way have been dispatched.
+    stop, events are no longer delivered at all. So a closed view's helper is
+    paused, the view is kept here until its reader is found waiting for the
+    helper (every event handled, none to come), and it is destroyed then, from
+    a timer on the message thread, the helper resumed just after the
+    framework has told the reader to end, so that it ends on its own. The
+    application closes every view and waits for them to settle before it
+    stops its message loop (closeAllThen). At shutdown the views still kept
+    are let go once the messages on their way have been dispatched; one that
+    never settles is left to the end of the process (its helper ends with it).
 */
 class WebBrowserReleaser : private juce::Timer, private juce::DeletedAtShutdown
 {
@@ -49,8 +52,11 @@ private:
 
     void timerCallback() override;
     void destroySettled();
-    bool allSettled() const;
+    bool allSettled();
     void callBackWhenSettled();
+
+    /** Destroys a settled view, resuming its paused helper once the framework has begun its ending. */
+    static void destroy (std::shared_ptr<WebBrowserComponent::NativeWebBrowser> browser);
 
     std::vector<WebBrowserComponent::NativeWebBrowser*> existing;
     std::vector<std::shared_ptr<WebBrowserComponent::NativeWebBrowser>> waiting;

@@ -250,6 +250,24 @@ TEST_F (HomePageTest, LinksOffTheHomeOriginGoToTheBrowserAndNewWindowsNeverOpen)
                juce::StringArray ({"https://elsewhere.example/offer", "https://elsewhere.example/popup"}));
 }
 
+TEST_F (HomePageTest, TheEnginesReaderWaitsForItsHelperInsteadOfSpinning)
+{
+    const test_support::SilentServer server;
+    makeFrame (server.address());
+    auto& view = native();
+    ASSERT_TRUE (view.hasEngine());
+    ASSERT_TRUE (view.getEngineProcess().hasHelper());
+
+    // The engine's first events (the empty page, the request of the home page) are handled first.
+    test_support::pumpMessagesFor (500);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_TRUE (view.getEngineProcess().isReaderWaitingForTheHelper()) << i;
+        juce::Thread::sleep (20);
+    }
+}
+
 TEST_F (HomePageTest, DestroyingTheViewWhileTheEngineReportsDoesNotHang)
 {
     makeFrame (juce::URL (writeFixturePage()).toString (false));
