@@ -20,6 +20,10 @@ namespace
 constexpr int defaultWidth = 1100;
 constexpr int defaultHeight = 706;
 constexpr int firstRecentFileItemId = 100;
+constexpr float separatorThickness = 2.0f;
+
+/** The separation menu ends this far above the top of its button. */
+constexpr int separationMenuGap = 15;
 constexpr int audioDeviceDialogWidth = 400;
 constexpr int audioDeviceDialogHeight = 500;
 const juce::Colour dialogBackground (0xff22252d);
@@ -120,17 +124,47 @@ void MainComponent::openAudioDevice()
 
 void MainComponent::createViews()
 {
-    transportBar = std::make_unique<UI::HeadControlView> (model->getRootHandle());
-    transportBar->setMeterSource (model->getLevelMeterSource());
-    shownTrackArea = std::make_unique<ShownTrackArea> (model->getRootHandle());
-    projectTabs = std::make_unique<UI::BottomControlView> (model->getRootHandle());
+    for (auto& line : lines)
+        line = std::make_unique<UI::LineSeparation> (separatorThickness);
 
-    addAndMakeVisible (*transportBar);
-    addAndMakeVisible (*shownTrackArea);
-    addAndMakeVisible (*projectTabs);
-    column.transportBar = transportBar.get();
-    column.centralFrame = shownTrackArea.get();
-    column.projectTabs = projectTabs.get();
+    const auto root = model->getRootHandle();
+    transportBar = std::make_unique<UI::HeadControlView> (root);
+    transportBar->setMeterSource (model->getLevelMeterSource());
+    centralFrame = std::make_unique<UI::CentralFrameView> (root);
+    separationMenu = std::make_shared<UI::SeparationMenuView> (root);
+    separationPanel = std::make_unique<UI::SeparationView> (root, separationMenu);
+    projectTabs = std::make_unique<UI::BottomControlView> (root);
+
+    for (auto* view : std::initializer_list<juce::Component*>{
+             lines[0].get(), lines[1].get(), lines[2].get(), transportBar.get(), centralFrame.get(),
+             separationMenu.get(), separationPanel.get(), projectTabs.get()})
+        addAndMakeVisible (*view);
+
+    // Shown by the separation panel's button, over everything else.
+    separationMenu->setVisible (false);
+    separationMenu->setAlwaysOnTop (true);
+    separationMenuListener.attach (*separationMenu);
+
+    column = {transportBar.get(),    lines[0].get(), centralFrame.get(), lines[1].get(),
+              separationPanel.get(), lines[2].get(), projectTabs.get()};
+}
+
+void MainComponent::placeSeparationMenu()
+{
+    if (separationPanel == nullptr || separationMenu == nullptr)
+        return;
+
+    const auto panel = separationPanel->getBounds();
+    separationMenu->setBounds (
+        panel.getX() + separationPanel->getMenuButtonRight() - UI::SeparationMenuView::width,
+        panel.getY() + separationPanel->getMenuButtonY() - UI::SeparationMenuView::height - separationMenuGap,
+        UI::SeparationMenuView::width, UI::SeparationMenuView::height);
+}
+
+void MainComponent::componentVisibilityChanged (juce::Component& component)
+{
+    if (&component == separationMenu.get() && centralFrame != nullptr)
+        centralFrame->setWebViewCovered (component.isVisible());
 }
 
 void MainComponent::attachTo (KovraValueTree handle)
@@ -213,7 +247,7 @@ void MainComponent::openRecentFile (int index)
 
 void MainComponent::showExportDialog()
 {
-    const auto sources = shownTrackArea->getExportSources();
+    const auto sources = centralFrame->getExportSources();
 
     if (exportDialog == nullptr)
         exportDialog = std::make_unique<UI::DialogWindowExport>();
@@ -280,7 +314,9 @@ void MainComponent::setScrollingMode (int mode)
 {
     settings::SharedSettings settings;
     userSettings (settings).setValue (settings_keys::zoomScrolling, mode);
-    shownTrackArea->setScrollingMode (mode);
+
+    // The central frame hands the mode on to the track area it shows.
+    centralFrame->setScrollingMode (mode);
 }
 
 void MainComponent::logCommandEvent (const InvocationInfo& info)
@@ -330,6 +366,12 @@ void MainComponent::paint (juce::Graphics& g)
 }
 
 void MainComponent::resized()
+{
+    layOutColumn();
+    placeSeparationMenu();
+}
+
+void MainComponent::layOutColumn()
 {
     if (! ready)
         return;

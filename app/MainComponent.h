@@ -2,14 +2,18 @@
 
 #include "app/DocumentModel.h"
 #include "app/Helper.h"
-#include "app/ShownTrackArea.h"
 #include "foundation/commands/CommandManagerTarget.h"
 #include "foundation/tree/KovraValueTreeListener.h"
+#include "foundation/tree/ScopedListener.h"
 #include "service/auth/Auth0Logger.h"
 #include "ui/AudioDeviceDialog.h"
 #include "ui/DialogWindowExport.h"
 #include "views/BottomControlView.h"
+#include "views/CentralFrameView.h"
 #include "views/HeadControlView.h"
+#include "views/LineSeparation.h"
+#include "views/SeparationMenuView.h"
+#include "views/SeparationView.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
 
@@ -25,7 +29,8 @@
 class MainComponent final : public juce::AudioAppComponent,
                             public UI::KovraValueTreeListener,
                             public command_manager::CommandManagerTarget,
-                            private auth::Auth0Logger::Listener
+                            private auth::Auth0Logger::Listener,
+                            private juce::ComponentListener
 {
 public:
     /** Builds the document model first, then the device, the sign-in and the views. */
@@ -76,8 +81,10 @@ public:
     UI::AudioDeviceDialog* getAudioDevicePanel() const noexcept { return audioDevicePanel.get(); }
     UI::DialogWindowExport* getExportDialog() const noexcept { return exportDialog.get(); }
     UI::HeadControlView* getTransportBar() const noexcept { return transportBar.get(); }
+    UI::CentralFrameView* getCentralFrame() const noexcept { return centralFrame.get(); }
+    UI::SeparationView* getSeparationPanel() const noexcept { return separationPanel.get(); }
+    UI::SeparationMenuView* getSeparationMenu() const noexcept { return separationMenu.get(); }
     UI::BottomControlView* getProjectTabs() const noexcept { return projectTabs.get(); }
-    ShownTrackArea* getShownTrackArea() const noexcept { return shownTrackArea.get(); }
 
     void paint (juce::Graphics& g) override;
     void resized() override;
@@ -107,6 +114,11 @@ private:
     void createViews();
     void storeAudioDeviceState();
     void setScrollingMode (int mode);
+    void layOutColumn();
+    void placeSeparationMenu();
+
+    /** The separation menu showed or hid: the home page's native view must not cover it. */
+    void componentVisibilityChanged (juce::Component& component) override;
 
     void logInSucceeded (const juce::String& title, const juce::String& message,
                          const juce::String& detail) override;
@@ -114,8 +126,12 @@ private:
 
     std::unique_ptr<DocumentModel> model;
     juce::ValueTree rootTree;
+    std::array<std::unique_ptr<UI::LineSeparation>, 3> lines;
     std::unique_ptr<UI::HeadControlView> transportBar;
-    std::unique_ptr<ShownTrackArea> shownTrackArea;
+    std::unique_ptr<UI::CentralFrameView> centralFrame;
+    std::unique_ptr<UI::SeparationView> separationPanel;
+    std::shared_ptr<UI::SeparationMenuView> separationMenu;
+    ScopedListener<juce::Component, juce::ComponentListener> separationMenuListener{*this};
     std::unique_ptr<UI::BottomControlView> projectTabs;
     ViewColumn column;
     bool ready = false;

@@ -9,6 +9,7 @@
 #include "foundation/exceptions/Exceptions.h"
 #include "service/ServerSelector.h"
 #include "ui/languages/LanguageTable.h"
+#include "views/HomePageSelector.h"
 
 namespace
 {
@@ -112,6 +113,7 @@ juce::StringArray MainWindow::getMenuBarNames()
 {
     // The command targets that no window owns exist from the first menu on.
     API::ServerSelector::getInstance();
+    UI::HomePageSelector::getInstance();
 
     return {TRANS ("File"), TRANS ("View"), TRANS ("Options"), TRANS ("Help")};
 }

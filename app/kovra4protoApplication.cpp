@@ -8,6 +8,7 @@
 #include "foundation/session/Session.h"
 #include "model/ProjectFile.h"
 #include "service/auth/TokenKeyStore.h"
+#include "views/WebBrowserReleaser.h"
 
 kovra4protoApplication::kovra4protoApplication (DocumentModelFactory modelFactory)
     : makeModel (std::move (modelFactory))
@@ -135,7 +136,10 @@ void kovra4protoApplication::quitApplication (bool confirmed)
     {
         error_handler::ErrorHandler::getInstance().closeDialog();
         UI::MessageDisplayer::deleteInstance();
-        quit();
+
+        // The home page's engine must be silent before the message loop stops: an event of its that
+        // comes later can no longer be delivered, and its view could then never be destroyed.
+        custom::WebBrowserReleaser::closeAllThen ([] { quit(); });
     }
 
     quitPromptId = -1;

@@ -24,6 +24,9 @@ set(KZ_SERVICES_URL "https://api.kovra-zader.invalid" CACHE STRING "Separation s
 set(KZ_AUTH_DOMAIN "https://login.kovra-zader.invalid" CACHE STRING "Authorization server address, no path")
 set(KZ_AUTH_AUDIENCE "https://api.kovra-zader.invalid/" CACHE STRING "API audience identifier of the separation service")
 set(KZ_AUTH_CLIENT_ID "00000000000000000000000000000000" CACHE STRING "OAuth client identifier")
+# The home page: the maker's member page, shown in the embedded web view. Only an
+# https address is loaded; a test build also loads file:// fixtures.
+set(KZ_HOME_PAGE_URL "https://home.kovra-zader.invalid/member" CACHE STRING "Home page address (https)")
 set(KZ_AUTH_CLIENT_SECRET "0000000000000000000000000000000000000000000000000000000000000000"
     CACHE STRING "OAuth client secret (kept, never sent)")
 
@@ -40,6 +43,13 @@ if(KZ_BUILD_TESTS AND NOT KZ_TEST_CA_FILE)
     include("${CMAKE_CURRENT_LIST_DIR}/TestCertificates.cmake")
     set(KZ_FEEDBACK_MAIL "feedback@kovra-zader.invalid" CACHE STRING "Address of the Report an issue mail")
 set(KZ_TEST_CA_FILE "${KZ_TEST_CERT_DIR}/ca.pem")
+endif()
+
+# A test build may load local fixtures as its home page (see views/HomePageSelector).
+if(KZ_BUILD_TESTS)
+    set(KZ_TEST_BUILD_VALUE true)
+else()
+    set(KZ_TEST_BUILD_VALUE false)
 endif()
 
 configure_file("${CMAKE_CURRENT_LIST_DIR}/BuildConfig.h.in" "${CMAKE_BINARY_DIR}/generated/BuildConfig.h" @ONLY)

@@ -6,8 +6,9 @@
 /** Keeps one listener registered with one broadcaster for as long as it lives.
 
     Works with anything that has addListener (Listener*) and removeListener
-    (Listener*) (value trees, buttons, sliders) or the change broadcasters'
-    addChangeListener and removeChangeListener. The
+    (Listener*) (value trees, buttons, sliders), the change broadcasters'
+    addChangeListener and removeChangeListener, or the components'
+    addComponentListener and removeComponentListener. The
     registration is undone by the destructor, so adding and removing cannot
     drift apart when a class grows. attach() moves the registration to another
     broadcaster; a listener made without a broadcaster is attached later (a
@@ -41,6 +42,8 @@ public:
 
         if constexpr (usesChangeListeners)
             broadcaster->addChangeListener (&listener);
+        else if constexpr (usesComponentListeners)
+            broadcaster->addComponentListener (&listener);
         else
             broadcaster->addListener (&listener);
     }
@@ -52,6 +55,8 @@ public:
 
         if constexpr (usesChangeListeners)
             broadcaster->removeChangeListener (&listener);
+        else if constexpr (usesComponentListeners)
+            broadcaster->removeComponentListener (&listener);
         else
             broadcaster->removeListener (&listener);
 
@@ -67,12 +72,28 @@ private:
     };
 
     template <typename B>
-    struct HasChangeListeners<B, std::void_t<decltype (std::declval<B&>().addChangeListener (nullptr))>>
+    struct HasChangeListeners<
+        B, std::void_t<decltype (std::declval<B&>().addChangeListener (std::declval<Listener*>()))>>
         : std::true_type
     {
     };
 
+    template <typename B, typename = void>
+    struct HasComponentListeners : std::false_type
+    {
+    };
+
+    template <typename B>
+    struct HasComponentListeners<
+        B, std::void_t<decltype (std::declval<B&>().addComponentListener (std::declval<Listener*>()))>>
+        : std::true_type
+    {
+    };
+
+    // Chosen by the listener's type too: a button is a component, and takes both kinds.
     static constexpr bool usesChangeListeners = HasChangeListeners<Broadcaster>::value;
+    static constexpr bool usesComponentListeners =
+        ! usesChangeListeners && HasComponentListeners<Broadcaster>::value;
 
     Listener& listener;
     Broadcaster* broadcaster = nullptr;

@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -77,6 +78,8 @@ public:
 
     void terminate() const { ::kill (pid, SIGTERM); }
 
+    pid_t getPid() const noexcept { return pid; }
+
     bool started = false;
 
 private:
@@ -118,6 +121,48 @@ juce::StringArray sessionEntries()
     return names;
 }
 
+/** A file of /proc: such files tell no size, so the framework's readers find them empty. Zero bytes
+    (between a process's arguments) are read as blanks. */
+juce::String readProcFile (const juce::String& path)
+{
+    std::ifstream in (path.toStdString(), std::ios::binary);
+    std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    std::replace (text.begin(), text.end(), '\0', ' ');
+    return juce::String::fromUTF8 (text.data(), (int)text.size());
+}
+
+/** A process that runs: it exists and has not ended (an ended child of nobody may stay a zombie). */
+bool isRunning (pid_t pid)
+{
+    const auto stat = readProcFile ("/proc/" + juce::String (pid) + "/stat");
+    const auto fields =
+        juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), true);
+    return fields.size() > 0 && fields[0] != "Z";
+}
+
+/** The web view's helper the program started, or -1. */
+pid_t webViewHelperOf (pid_t program)
+{
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        // Only the numbered folders are processes.
+        if (! entry.getFile().getFileName().containsOnly ("0123456789"))
+            continue;
+
+        const auto stat = readProcFile (entry.getFile().getFullPathName() + "/stat");
+        const auto fields =
+            juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), true);
+        const auto commandLine = readProcFile (entry.getFile().getFullPathName() + "/cmdline");
+
+        if (fields.size() > 1 && fields[1].getIntValue() == program &&
+            commandLine.contains ("--juce-gtkwebkitfork-child"))
+            return entry.getFile().getFileName().getIntValue();
+    }
+
+    return -1;
+}
+
 juce::String allErrorLogs()
 {
     juce::String text;
@@ -138,7 +183,7 @@ TEST_F (ApplicationTest, QuitsAtOnceWithNothingUnsaved)
 
     application.getMainWindow()->closeButtonPressed();
     EXPECT_EQ (application.getQuitPromptId(), -1);
-    EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    EXPECT_TRUE (messageLoopStops());
 
     application.shutdown();
     EXPECT_EQ (application.getMainWindow(), nullptr);
@@ -175,7 +220,7 @@ TEST_F (ApplicationTest, UnsavedProjectsAskOnceAndOnlyOkQuits)
     const auto again = application.getQuitPromptId();
     ASSERT_GE (again, 0);
     answer (again, true); // OK
-    EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    EXPECT_TRUE (messageLoopStops());
 
     application.shutdown();
 }
@@ -284,4 +329,22 @@ TEST_F (ApplicationTest, SecondStartWithARelativePathOpensTheFileOfItsOwnWorking
 
     program.terminate();
     EXPECT_EQ (program.waitForExit (30000), std::optional<int> (0));
+}
+
+TEST_F (ApplicationTest, TheWebViewsHelperEndsWithAProgramThatWasKilled)
+{
+    const auto output = test_support::getTemporaryHome().getChildFile ("killed-program-output.txt");
+    RunningProgram program ({}, output);
+    ASSERT_TRUE (program.started);
+
+    pid_t helper = -1;
+    ASSERT_TRUE (waitFor ([&] { return (helper = webViewHelperOf (program.getPid())) > 0; }, 60000))
+        << output.loadFileAsString();
+
+    ::kill (program.getPid(), SIGKILL);
+    EXPECT_EQ (program.waitForExit (10000), std::optional<int> (128 + SIGKILL));
+    EXPECT_TRUE (waitFor ([helper] { return ! isRunning (helper); }, 10000)) << "the helper lives on";
+
+    if (isRunning (helper))
+        ::kill (helper, SIGKILL);
 }

@@ -7,6 +7,7 @@
 #include "model/ModelTestSupport.h"
 #include "service/engine/SeparationEngine.h"
 #include "support/ComponentProbe.h"
+#include "support/RecordingLauncher.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -104,7 +105,7 @@ TEST_F (ControllerShellTest, ImportedProjectAsksBeforeQuittingUntilItIsSaved)
 
     application.systemRequestedQuit();
     EXPECT_EQ (application.getQuitPromptId(), -1);
-    EXPECT_TRUE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+    EXPECT_TRUE (messageLoopStops());
 
     application.shutdown();
     EXPECT_FALSE (engine::SeparationEngine::getInstance().isThreadRunning());
@@ -202,7 +203,7 @@ TEST_F (ControllerShellTest, TheShownProjectsTrackAreaFillsTheCentreAndTakesTheS
     auto* component = window->getMainComponent();
     ASSERT_NE (component, nullptr);
     auto& model = controllerModelOf (*component);
-    auto* shown = component->getShownTrackArea();
+    auto* shown = component->getCentralFrame();
     auto* tabs = component->getProjectTabs();
     juce::SharedResourcePointer<juce::ApplicationCommandManager> commands;
     EXPECT_EQ (shown->getTrackArea(), nullptr); // the home page
@@ -241,4 +242,47 @@ TEST_F (ControllerShellTest, TheShownProjectsTrackAreaFillsTheCentreAndTakesTheS
     EXPECT_EQ (shown->getTrackArea(), nullptr);
     ASSERT_TRUE (commands->invokeDirectly (CommandIDs::pageScrolling, false));
     EXPECT_EQ (userSettings().getIntValue (settings_keys::zoomScrolling.toString()), 1);
+}
+
+TEST_F (ControllerShellTest, ADroppedFileIsShownAndItsSeparationIsListedWhileTheSignInIsAwaited)
+{
+    test_support::ScopedRecordingLauncher browser;
+    auto window = std::make_unique<MainWindow> ("KOVRA4STEMS");
+    auto* component = window->getMainComponent();
+    ASSERT_NE (component, nullptr);
+    const auto root = controllerModelOf (*component).getRootHandle().tree;
+    auto* frame = component->getCentralFrame();
+    auto* panel = component->getSeparationPanel();
+    auto& list = component->getSeparationMenu()->getSeparationList();
+
+    const juce::StringArray dropped (writeWav ("dropped.wav").getFullPathName());
+    ASSERT_TRUE (frame->isInterestedInFileDrag (dropped));
+    frame->filesDropped (dropped, 300, 200);
+
+    // The model made the project and shows it: the frame covers the home page, the buttons serve it.
+    ASSERT_EQ (KovraValueTree::getInt (root, ids::crtProject), 0);
+    EXPECT_TRUE (KovraValueTree::getStringArray (root, ids::pathToOpen).isEmpty());
+    EXPECT_NE (frame->getTrackArea(), nullptr);
+    EXPECT_FALSE (frame->getWebBrowser().isVisible());
+    EXPECT_TRUE (panel->getMenuButton().isEnabled());
+    auto& drums = panel->getSeparationButton (3);
+    ASSERT_EQ (drums.getState(), UI::SeparationButton::launchable);
+
+    // Launching asks the project, which queues the job: the button waits and the menu lists it.
+    drums.triggerClick();
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&list] { return list.getEntries().size() == 1; }, 3000));
+    EXPECT_EQ (drums.getState(), UI::SeparationButton::processing);
+    EXPECT_EQ (list.getEntries()[0].separationType, 3);
+    EXPECT_EQ (list.getEntries()[0].item->getNameLabel().getText(), "dropped");
+
+    // Nobody is signed in: the engine waits, and the panel says so without animating.
+    EXPECT_TRUE (test_support::pumpMessagesUntil (
+        [panel] { return panel->getStatusLabel().getText() == "Log In needed"; }, 5000));
+    EXPECT_FALSE (panel->isTimerRunning());
+    EXPECT_EQ (component->getSeparationMenu()->getHeaderLabel().getText(), "Waiting for the user to log in");
+
+    // Cancel from the menu: the item goes and the button launches again.
+    list.getEntries()[0].item->getCancelButton().triggerClick();
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&list] { return list.getEntries().empty(); }, 3000));
+    EXPECT_EQ (drums.getState(), UI::SeparationButton::launchable);
 }

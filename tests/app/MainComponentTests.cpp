@@ -159,3 +159,51 @@ TEST_F (MainComponentTest, TransportBarTopsTheColumnAndTheProjectTabsEndIt)
         EXPECT_EQ (bar->getLevelMeter().getMeterSource(), component.getDocumentModel().getLevelMeterSource());
     }
 }
+
+TEST_F (MainComponentTest, TheColumnHoldsEveryViewWithLinesBetweenAndTheMenuAboveItsButton)
+{
+    for (const auto size :
+         {juce::Point<int> (1100, 706), juce::Point<int> (975, 570), juce::Point<int> (1300, 800)})
+    {
+        MainComponent component (test_support::FakeDocumentModel::factory (state));
+        component.setSize (size.x, size.y);
+        auto* bar = component.getTransportBar();
+        auto* frame = component.getCentralFrame();
+        auto* panel = component.getSeparationPanel();
+        auto* menu = component.getSeparationMenu();
+        auto* tabs = component.getProjectTabs();
+        ASSERT_TRUE (frame != nullptr && panel != nullptr && menu != nullptr);
+
+        // Top to bottom: bar, line, frame, line, panel, line, tabs; every view as wide as the window.
+        EXPECT_EQ (frame->getY(), bar->getBottom() + 2) << size.toString();
+        EXPECT_EQ (panel->getY(), frame->getBottom() + 2) << size.toString();
+        EXPECT_EQ (tabs->getY(), panel->getBottom() + 2) << size.toString();
+        EXPECT_GE (panel->getHeight(), 60) << size.toString();
+        EXPECT_LE (panel->getHeight(), 120) << size.toString();
+        EXPECT_EQ (frame->getWidth(), size.x);
+        EXPECT_EQ (panel->getWidth(), size.x);
+
+        // The menu: hidden, over everything, 500 x 230, ending 15 pixels above its button's top.
+        EXPECT_FALSE (menu->isVisible());
+        EXPECT_TRUE (menu->isAlwaysOnTop());
+        EXPECT_EQ (menu->getParentComponent(), &component);
+        EXPECT_EQ (menu->getWidth(), 500);
+        EXPECT_EQ (menu->getHeight(), 230);
+        EXPECT_EQ (menu->getRight(), panel->getX() + panel->getMenuButtonRight()) << size.toString();
+        EXPECT_EQ (menu->getBottom(), panel->getY() + panel->getMenuButtonY() - 15) << size.toString();
+    }
+}
+
+TEST_F (MainComponentTest, TheHomePagesWebViewStepsAsideWhileTheSeparationMenuShows)
+{
+    MainComponent component (test_support::FakeDocumentModel::factory (state));
+    auto* frame = component.getCentralFrame();
+    auto* menu = component.getSeparationMenu();
+    ASSERT_TRUE (frame->getWebBrowser().isVisible());
+
+    menu->setVisible (true);
+    EXPECT_FALSE (frame->getWebBrowser().isVisible());
+
+    menu->setVisible (false);
+    EXPECT_TRUE (frame->getWebBrowser().isVisible());
+}

@@ -1,3 +1,4 @@
+#include "app/ShellFixture.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,27 @@ juce::File writeFixtureProject (const juce::File& folder)
   <source file_name="song.wav" activated="0"/>
   <algorithm type="1">
     <track type="0" file_name="voice.wav" gain="1.0" solo="0" mute="0" strength="4.0" bypass="1"/>
+    <track type="4" file_name="other.wav" gain="1.0" solo="0" mute="0" strength="4.0" bypass="1"/>
+  </algorithm>
+</kovra_stems>
+)");
+    return project;
+}
+
+/** A saved project with its source and a "4 Stems" separation, shown as the project is opened. */
+juce::File writeFourStemProject (const juce::File& folder)
+{
+    for (const auto* name : {"song.wav", "0/vocals.wav", "0/drums.wav", "0/bass.wav", "0/other.wav"})
+        writeTone (folder.getChildFile ("Resources").getChildFile (name));
+
+    const auto project = folder.getChildFile ("Four Stems.kov4r");
+    project.replaceWithText (R"(<?xml version="1.0" encoding="UTF-8"?>
+<kovra_stems file_version="1" algorithm="1" kovra_version="4.1">
+  <source file_name="song.wav" activated="0"/>
+  <algorithm type="0">
+    <track type="0" file_name="vocals.wav" gain="1.0" solo="0" mute="0" strength="4.0" bypass="1"/>
+    <track type="1" file_name="drums.wav" gain="1.0" solo="0" mute="0" strength="4.0" bypass="1"/>
+    <track type="2" file_name="bass.wav" gain="1.0" solo="0" mute="0" strength="4.0" bypass="1"/>
     <track type="4" file_name="other.wav" gain="1.0" solo="0" mute="0" strength="4.0" bypass="1"/>
   </algorithm>
 </kovra_stems>
@@ -193,4 +215,112 @@ TEST (ProgramScreenshot, StartedWithAProjectTheWindowShowsTheTransportBarTheTrac
     // Kept beside the test build for a person to look at.
     if (lastShot.existsAsFile())
         lastShot.copyFileTo (juce::File (KZ_TEST_BINARY_DIR).getChildFile ("program-screenshot.png"));
+}
+
+namespace
+{
+using ProgramScreenshotTest = test_support::ShellFixture;
+
+/** Where the separation menu's button and the open menu lie in the main window, as its own layout puts
+    them: the program lays its window out the same way. */
+struct MenuPlaces
+{
+    juce::Point<int> button;
+    juce::Rectangle<int> menu;
+};
+
+MenuPlaces menuPlacesIn (MainWindow& window)
+{
+    auto* component = window.getMainComponent();
+    auto* panel = component->getSeparationPanel();
+    const auto origin = window.getScreenPosition();
+    return {panel->getMenuButton().getScreenBounds().getCentre() - origin,
+            component->getSeparationMenu()->getScreenBounds() - origin};
+}
+
+/** How much of a rectangle's outline has the colour, 0 to 1. */
+float outlineShare (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour)
+{
+    auto found = 0;
+    auto total = 0;
+
+    for (int x = area.getX(); x < area.getRight(); ++x)
+        for (const auto y : {area.getY(), area.getBottom() - 1})
+        {
+            ++total;
+            found += isColour (image, x, y, colour, 2) ? 1 : 0;
+        }
+
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (const auto x : {area.getX(), area.getRight() - 1})
+        {
+            ++total;
+            found += isColour (image, x, y, colour, 2) ? 1 : 0;
+        }
+
+    return total > 0 ? (float)found / (float)total : 0.0f;
+}
+} // namespace
+
+TEST_F (ProgramScreenshotTest, AFourStemProjectWithTheSeparationMenuOpenShowsTheMenuOverTheFrame)
+{
+    const auto folder = test_support::getTemporaryHome().getChildFile ("menu-screenshot");
+    const auto project = writeFourStemProject (folder.getChildFile ("Four Stems"));
+    const auto shots = folder.getChildFile ("shots");
+    shots.createDirectory();
+
+    MenuPlaces places;
+    {
+        auto window = makeWindow();
+        places = menuPlacesIn (*window);
+    }
+
+    // The program on a display of its own; the user clicks the menu button once the project shows.
+    const juce::String script = R"(
+        "$1" "$2" > "$3/program.log" 2>&1 &
+        program=$!
+        window=$(xdotool search --sync --onlyvisible --name "KOVRA ZADER" | head -n 1)
+        sleep 3
+        xdotool mousemove --window "$window" $4 $5 click 1
+        sleep 1
+        xdotool getwindowgeometry --shell "$window" > "$3/geometry.txt"
+        import -window root "$3/part.png" && mv "$3/part.png" "$3/shot.png"
+        kill -TERM "$program"
+        for i in $(seq 1 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$program" 2>/dev/null
+        wait "$program"
+        exit 0
+    )";
+    juce::ChildProcess display;
+    ASSERT_TRUE (
+        display.start (juce::StringArray{"timeout", "90", "xvfb-run", "-a", "-s", "-screen 0 1366x768x24",
+                                         "bash", "-c", script, "screenshot", KZ_APP_BINARY,
+                                         project.getFullPathName(), shots.getFullPathName(),
+                                         juce::String (places.button.x), juce::String (places.button.y)},
+                       0));
+    ASSERT_TRUE (display.waitForProcessToFinish (100000));
+
+    const auto shot = shots.getChildFile ("shot.png");
+    ASSERT_TRUE (shot.existsAsFile()) << shots.getChildFile ("program.log").loadFileAsString();
+    const auto image = juce::ImageFileFormat::loadFrom (shot);
+    shot.copyFileTo (juce::File (KZ_TEST_BINARY_DIR).getChildFile ("program-separation-menu.png"));
+
+    juce::StringPairArray geometry;
+
+    for (const auto& line :
+         juce::StringArray::fromLines (shots.getChildFile ("geometry.txt").loadFileAsString()))
+        geometry.set (line.upToFirstOccurrenceOf ("=", false, false),
+                      line.fromFirstOccurrenceOf ("=", false, false));
+    const juce::Point<int> windowAt (geometry["X"].getIntValue(), geometry["Y"].getIntValue());
+    const auto menu = places.menu + windowAt;
+
+    // The menu's outline, its background and its header, all in front of the frame.
+    EXPECT_GT (outlineShare (image, menu, juce::Colour (0xff737682)), 0.9f) << shot.getFullPathName();
+    EXPECT_GT (count (image, menu.reduced (12), windowBackground), menu.getWidth() * menu.getHeight() / 2);
+    EXPECT_GT (count (image, menu.withHeight (45).reduced (12, 4), lightText, 60), 40);
+
+    // The project's tab is the shown one.
+    const auto tabs = juce::Rectangle<int> (windowAt.x, windowAt.y + geometry["HEIGHT"].getIntValue() - 30,
+                                            geometry["WIDTH"].getIntValue(), 30);
+    EXPECT_GE (longestRun (image, tabs, panel), 140);
 }

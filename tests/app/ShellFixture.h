@@ -45,6 +45,14 @@ protected:
         pumpMessagesUntil ([id] { return dialogUnder (id) == nullptr; }, 3000);
     }
 
+    /** Waits for the application to stop its message loop, which it does once the home page's engine
+        has settled after the quit. */
+    static bool messageLoopStops()
+    {
+        return pumpMessagesUntil ([]
+                                  { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); });
+    }
+
     settings::SharedSettings settingsHolder;
     std::shared_ptr<FakeDocumentState> state = std::make_shared<FakeDocumentState>();
 };

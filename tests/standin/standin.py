@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Local HTTPS stand-in for the identity provider and the separation service.
 
-Serves 127.0.0.1 on a free port and writes that port to --port-file once it
-listens. Every request is appended to --log as one JSON line before it is
+Serves 127.0.0.1 on a free port (or the one --port names) and writes that port
+to --port-file once it listens. Every request is appended to --log as one JSON line before it is
 answered. Replies come from --script, a JSON file that the tests rewrite
 between steps (it is read again whenever it changes):
 
@@ -438,11 +438,12 @@ def main():
     parser.add_argument("--log", required=True)
     parser.add_argument("--script", required=True)
     parser.add_argument("--lifetime", type=float, default=120.0)
+    parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
 
     threading.Timer(args.lifetime, lambda: os._exit(0)).start()
 
-    server = Server(("127.0.0.1", 0), Handler)
+    server = Server(("127.0.0.1", args.port), Handler)
     server.script = Script(args.script)
     server.log_path = args.log
     server.log_lock = threading.Lock()

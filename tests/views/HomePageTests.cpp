@@ -1,0 +1,300 @@
+#include "foundation/commands/CommandIDs.h"
+#include "support/CapturedAnalytics.h"
+#include "support/ModelTreeFixture.h"
+#include "support/RecordingLauncher.h"
+#include "support/TestEnvironment.h"
+#include "views/HomePagePolicy.h"
+#include "views/HomePageTestSupport.h"
+#include "views/WebBrowserReleaser.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+using test_support::Overlay;
+using test_support::pumpMessagesUntil;
+
+namespace
+{
+using Navigation = custom::HomePagePolicy::Navigation;
+
+struct PolicyCase
+{
+    const char* address;
+    Navigation expected;
+};
+
+constexpr const char* failureText = "(verify your internet connection)";
+
+/** The central frame on a model tree, its home page pointed at an address of the test's choice. */
+class HomePageTest : public ::testing::Test
+{
+protected:
+    UI::CentralFrameView& makeFrame (const juce::String& homeAddress)
+    {
+        frame.reset();
+        home.reset();
+        home = std::make_unique<test_support::ScopedHomePage> (homeAddress);
+        frame = std::make_unique<UI::CentralFrameView> (tree.rootHandle());
+        frame->setSize (1000, 600);
+        return *frame;
+    }
+
+    /** The frame's native web view, once its engine has started. */
+    custom::WebBrowserComponent::NativeWebBrowser& native() { return test_support::nativeBrowserOf (*frame); }
+
+    bool overlayBecomes (Overlay state, int timeoutMs = 20000)
+    {
+        return pumpMessagesUntil ([this, state] { return test_support::overlayOf (*frame) == state; },
+                                  timeoutMs);
+    }
+
+    juce::File writeFixturePage()
+    {
+        const auto page = test_support::getTemporaryHome().getChildFile ("home-page/index.html");
+        page.getParentDirectory().createDirectory();
+        page.replaceWithText ("<html><body style=\"background:#1d2026;color:#ededed\">Members</body></html>");
+        return page;
+    }
+
+    test_support::ModelTreeFixture tree;
+    std::unique_ptr<test_support::ScopedHomePage> home;
+    std::unique_ptr<UI::CentralFrameView> frame;
+};
+} // namespace
+
+TEST (HomePagePolicy, KeepsTheViewOnTheHomeOriginAndSendsPlainLinksToTheBrowser)
+{
+    const custom::HomePagePolicy policy ("https://maker.example/member", false);
+    ASSERT_TRUE (policy.isHomeLoadable());
+
+    const PolicyCase cases[] = {
+        {"https://maker.example/member", Navigation::load},
+        {"https://MAKER.example:443/member/news?page=2#top", Navigation::load},
+        {"about:blank", Navigation::load},
+        {"https://maker.example:8443/member", Navigation::openInBrowser},
+        {"http://maker.example/member", Navigation::openInBrowser},
+        {"https://elsewhere.example/", Navigation::openInBrowser},
+        {"mailto:members@maker.example", Navigation::openInBrowser},
+        // A host dressed up with user information is neither the home page nor a plain link.
+        {"https://maker.example@elsewhere.example/", Navigation::drop},
+        {"https://maker.example:443@elsewhere.example/", Navigation::drop},
+        {"file:///etc/passwd", Navigation::drop},
+        {"javascript:alert(1)", Navigation::drop},
+        {"kovra4stems://auth/callback?code=1", Navigation::drop},
+        {"data:text/html,<p>x</p>", Navigation::drop},
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (policy.decide (c.address), c.expected) << c.address;
+}
+
+TEST (HomePagePolicy, LoadsOnlyHttpsHomePagesAndFileFixturesWhereAllowed)
+{
+    EXPECT_FALSE (custom::HomePagePolicy ("http://maker.example/member", true).isHomeLoadable());
+    EXPECT_FALSE (custom::HomePagePolicy ("", true).isHomeLoadable());
+    EXPECT_FALSE (custom::HomePagePolicy ("file:///srv/home.html", false).isHomeLoadable());
+
+    const custom::HomePagePolicy fixture ("file:///srv/home.html", true);
+    EXPECT_TRUE (fixture.isHomeLoadable());
+    EXPECT_EQ (fixture.decide ("file:///srv/other.html"), Navigation::load);
+    EXPECT_EQ (fixture.decide ("https://maker.example/"), Navigation::openInBrowser);
+
+    // A home page that may not load puts nothing on its origin.
+    const custom::HomePagePolicy refused ("http://maker.example/member", true);
+    EXPECT_EQ (refused.decide ("http://maker.example/member"), Navigation::openInBrowser);
+}
+
+TEST_F (HomePageTest, TheEnginesLoadEventsReachTheOverlayThroughTheFilter)
+{
+    struct Event
+    {
+        bool error;
+        const char* address; // "{home}" stands for the home page's address
+    };
+
+    struct Row
+    {
+        const char* name;
+        std::vector<Event> events;
+        Overlay expected;
+    };
+
+    const test_support::SilentServer server;
+    const auto homePage = server.address();
+    const auto onHome = server.address ("/member/welcome");
+
+    const std::vector<Row> rows{
+        {"this platform's success", {{false, "about:blank"}, {false, "{home}"}}, Overlay::pageShown},
+        {"this platform's failure",
+         {{false, "about:blank"}, {true, ""}, {false, "about:blank"}, {false, "{home}"}},
+         Overlay::failed},
+        {"a failure without the error page", {{true, ""}, {false, "about:blank"}}, Overlay::failed},
+        {"the empty page only", {{false, "about:blank"}}, Overlay::connecting},
+        {"a page of another origin", {{false, "https://elsewhere.example/"}}, Overlay::connecting},
+        {"a page of the home origin", {{false, "{onHome}"}}, Overlay::pageShown},
+        {"an error after the page loaded", {{false, "{home}"}, {true, ""}}, Overlay::pageShown},
+    };
+
+    for (const auto& row : rows)
+    {
+        makeFrame (homePage);
+        test_support::tick (*frame);
+        ASSERT_EQ (test_support::overlayOf (*frame), Overlay::connecting) << row.name;
+
+        for (const auto& event : row.events)
+        {
+            if (event.error)
+                EXPECT_FALSE (native().pageLoadHadNetworkError ("Could not connect")) << row.name;
+            else
+                native().pageFinishedLoading (
+                    juce::String (event.address).replace ("{home}", homePage).replace ("{onHome}", onHome));
+        }
+
+        test_support::tick (*frame);
+        EXPECT_EQ (test_support::overlayOf (*frame), row.expected) << row.name;
+
+        if (row.expected == Overlay::failed)
+        {
+            EXPECT_EQ (frame->getStatusLabel().getText(), failureText) << row.name;
+            EXPECT_TRUE (frame->getLogoImage().getImage() ==
+                         frame->getLogoFrames()[(size_t)UI::CentralFrameView::failureFrame])
+                << row.name;
+        }
+
+        frame.reset();
+    }
+}
+
+TEST_F (HomePageTest, ARealFixturePageLoadsAndTheOverlayGoes)
+{
+    const auto page = writeFixturePage();
+    makeFrame (juce::URL (page).toString (false));
+
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown));
+    EXPECT_TRUE (frame->getWebBrowser().isPageLoaded());
+    EXPECT_FALSE (frame->getWebBrowser().isPageFailed());
+    EXPECT_FALSE (frame->isTimerRunning());
+
+    // The page is on the window now, over the whole web view area.
+    EXPECT_EQ (native().getParentComponent(), &frame->getWebBrowser());
+    EXPECT_EQ (native().getBounds(), frame->getWebBrowser().getLocalBounds());
+}
+
+TEST_F (HomePageTest, ARefusedConnectionShowsTheFailureAndStopsTheAnimation)
+{
+    makeFrame ("https://127.0.0.1:" + juce::String (test_support::closedPort()) + "/member");
+
+    ASSERT_TRUE (overlayBecomes (Overlay::failed));
+    EXPECT_EQ (frame->getStatusLabel().getText(), failureText);
+    EXPECT_FALSE (frame->getWebBrowser().isPageLoaded());
+    EXPECT_TRUE (frame->getLogoImage().getImage() ==
+                 frame->getLogoFrames()[(size_t)UI::CentralFrameView::failureFrame]);
+
+    // The engine's error page is never put on the window.
+    EXPECT_EQ (native().getParentComponent(), nullptr);
+}
+
+TEST_F (HomePageTest, AnEngineThatCannotStartShowsTheFailure)
+{
+    // The engine's helper finds no display to put its window on and ends at once.
+    const juce::String display = std::getenv ("DISPLAY");
+    ::setenv ("DISPLAY", ":65000", 1);
+    makeFrame (juce::URL (writeFixturePage()).toString (false));
+    const auto engineStarted = native().hasEngine();
+    ::setenv ("DISPLAY", display.toRawUTF8(), 1);
+
+    EXPECT_FALSE (engineStarted);
+    ASSERT_TRUE (overlayBecomes (Overlay::failed, 3000));
+    EXPECT_EQ (frame->getStatusLabel().getText(), failureText);
+}
+
+TEST_F (HomePageTest, AnHttpHomePageIsNeverLoaded)
+{
+    makeFrame ("http://127.0.0.1:" + juce::String (test_support::closedPort()) + "/member");
+    ASSERT_TRUE (overlayBecomes (Overlay::failed, 3000));
+}
+
+TEST_F (HomePageTest, RefreshAfterAFailureShowsThePageAndIsLogged)
+{
+    const test_support::SilentServer server;
+    makeFrame (server.address());
+    test_support::CapturedAnalytics analytics;
+
+    native().pageLoadHadNetworkError ("Could not connect");
+    test_support::tick (*frame);
+    ASSERT_EQ (test_support::overlayOf (*frame), Overlay::failed);
+
+    ASSERT_TRUE (
+        frame->perform (juce::ApplicationCommandTarget::InvocationInfo (CommandIDs::refreshHomePage)));
+    EXPECT_EQ (analytics.names(), juce::StringArray ({"homepage_selection"}));
+
+    native().pageFinishedLoading (server.address());
+    test_support::pumpMessagesFor (30);
+    EXPECT_TRUE (frame->getWebBrowser().isPageLoaded());
+    EXPECT_EQ (native().getParentComponent(), &frame->getWebBrowser());
+}
+
+TEST_F (HomePageTest, LinksOffTheHomeOriginGoToTheBrowserAndNewWindowsNeverOpen)
+{
+    const test_support::SilentServer server;
+    makeFrame (server.address());
+    const test_support::ScopedRecordingLauncher launcher;
+
+    EXPECT_TRUE (native().pageAboutToLoad (server.address ("/member/news")));
+    EXPECT_FALSE (native().pageAboutToLoad ("https://elsewhere.example/offer"));
+    EXPECT_FALSE (native().pageAboutToLoad ("file:///etc/passwd"));
+    native().newWindowAttemptingToLoad ("https://elsewhere.example/popup");
+    native().newWindowAttemptingToLoad ("javascript:open()");
+
+    EXPECT_EQ (launcher.addresses(),
+               juce::StringArray ({"https://elsewhere.example/offer", "https://elsewhere.example/popup"}));
+}
+
+TEST_F (HomePageTest, TheEnginesReaderWaitsForItsHelperInsteadOfSpinning)
+{
+    const test_support::SilentServer server;
+    makeFrame (server.address());
+    auto& view = native();
+    ASSERT_TRUE (view.hasEngine());
+    ASSERT_TRUE (view.getEngineProcess().hasHelper());
+
+    // The engine's first events (the empty page, the request of the home page) are handled first.
+    test_support::pumpMessagesFor (500);
+
+    for (int i = 0; i < 10; ++i)
+    {
+        EXPECT_TRUE (view.getEngineProcess().isReaderWaitingForTheHelper()) << i;
+        juce::Thread::sleep (20);
+    }
+}
+
+TEST_F (HomePageTest, DestroyingTheViewWhileTheEngineReportsDoesNotHang)
+{
+    makeFrame (juce::URL (writeFixturePage()).toString (false));
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown));
+
+    // A new load's first event is on its way to the message thread, which is busy destroying the view.
+    frame->refreshHomePage();
+    juce::Thread::sleep (20);
+    frame.reset();
+
+    EXPECT_TRUE (pumpMessagesUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }, 15000));
+}
+
+TEST_F (HomePageTest, ClosingAllCallsBackOnceTheEnginesHaveSettled)
+{
+    makeFrame (juce::URL (writeFixturePage()).toString (false));
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown));
+
+    auto calls = 0;
+    custom::WebBrowserReleaser::closeAllThen ([&calls] { ++calls; });
+    EXPECT_EQ (calls, 0);
+    EXPECT_EQ (native().getParentComponent(), nullptr) << "the closed page leaves the window at once";
+
+    ASSERT_TRUE (pumpMessagesUntil ([&calls] { return calls > 0; }, 10000));
+    EXPECT_EQ (calls, 1);
+
+    // A settled view goes at once.
+    frame.reset();
+    EXPECT_EQ (custom::WebBrowserReleaser::getNumWaiting(), 0);
+}

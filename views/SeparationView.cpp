@@ -1,0 +1,338 @@
+#include "views/SeparationView.h"
+
+#include "foundation/analytics/AnalyticsEvents.h"
+#include "foundation/fonts/ApplicationFonts.h"
+#include "foundation/tree/Identifiers.h"
+#include "service/Separation.h"
+#include "service/SeparationStatus.h"
+#include "views/AnimationFrames.h"
+#include "views/SeparationMenuView.h"
+#include "views/ViewConstants.h"
+
+namespace UI
+{
+
+namespace
+{
+constexpr int separationTypeCount = 5;
+constexpr float optionsFontHeight = 15.0f;
+constexpr float statusFontHeight = 15.0f;
+constexpr float optionsLabelWidth = 160.0f;
+constexpr float edgeGrow = 0.01f;
+constexpr float edgeMinWidth = 20.0f;
+constexpr float menuGap = 30.0f;
+constexpr float downOpacity = 0.8f;
+
+const char* const optionsText = "Separation Options";
+const char* const readyText = "Ready to process";
+const char* const logInNeededText = "Log In needed";
+const char* const menuTooltip = "Separation Menu";
+
+/** Every item of the panel's boxes: no order, shrinking, no basis, no margin. */
+juce::FlexItem flexItem (float grow)
+{
+    return juce::FlexItem().withFlex (grow, 1.0f, 0.0f);
+}
+
+juce::FlexItem flexItem (juce::Component& component, float grow)
+{
+    return juce::FlexItem (component).withFlex (grow, 1.0f, 0.0f);
+}
+
+juce::FlexItem flexItem (juce::FlexBox& box, float grow)
+{
+    return juce::FlexItem (box).withFlex (grow, 1.0f, 0.0f);
+}
+
+juce::FlexBox makeBox (juce::FlexBox::Direction direction, juce::FlexBox::AlignItems alignItems,
+                       juce::FlexBox::JustifyContent justify)
+{
+    juce::FlexBox box;
+    box.flexDirection = direction;
+    box.alignContent = juce::FlexBox::AlignContent::center;
+    box.alignItems = alignItems;
+    box.justifyContent = justify;
+    return box;
+}
+} // namespace
+
+SeparationView::SeparationView (KovraValueTree rootHandle, std::shared_ptr<SeparationMenuView> menu)
+    : KovraValueTreeListener (rootHandle), rootTree (rootHandle), separationMenu (menu)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    optionsLabel.setText (TRANS (optionsText), juce::dontSendNotification);
+    createSeparationButtons();
+
+    optionsLabel.setFont (getApplicationFont().withHeight (optionsFontHeight));
+    optionsLabel.setJustificationType (juce::Justification::centredLeft);
+    addAndMakeVisible (optionsLabel);
+
+    menuIcon = AnimationFrames::getMenuIcon();
+    menuFrames = AnimationFrames::getMenuFrames();
+    createMenuButton();
+    createStatus();
+
+    attachTo (rootHandle);
+    resized();
+}
+
+SeparationView::~SeparationView()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    stopTimer();
+    rootListener.detach();
+    engineListener.detach();
+
+    // The main component lets the menu go first; a menu that is gone has nothing to unregister.
+    if (auto menu = separationMenu.lock())
+        menu->removeChangeListener (this);
+
+    statusLabel->setLookAndFeel (nullptr);
+}
+
+void SeparationView::createSeparationButtons()
+{
+    for (int type = 0; type < separationTypeCount; ++type)
+    {
+        auto button = std::make_unique<SeparationButton> (type);
+        const auto left = type > 0 ? juce::Button::ConnectedOnLeft : 0;
+        const auto right = type < separationTypeCount - 1 ? juce::Button::ConnectedOnRight : 0;
+        button->setConnectedEdges (left | right);
+        addAndMakeVisible (*button);
+        separationButtons.push_back (std::move (button));
+    }
+}
+
+void SeparationView::createMenuButton()
+{
+    menuButton = std::make_unique<ImageButtonEdged>();
+    menuButton->setEnabled (false);
+    showMenuImage (menuIcon);
+    menuButton->setColour (juce::TextButton::buttonColourId, juce::Colour (view_constants::panelColour));
+    menuButton->setColour (juce::ComboBox::outlineColourId, juce::Colour (view_constants::frameColour));
+    menuButton->setWantsKeyboardFocus (false);
+    menuButton->setClickingTogglesState (true);
+    menuButton->setTooltip (TRANS (menuTooltip));
+    menuButton->onClick = [this] { menuButtonClicked(); };
+
+    if (auto menu = separationMenu.lock())
+        menu->addChangeListener (this);
+
+    menuButtonTracker =
+        std::make_unique<juce::ButtonTracker> (*menuButton, analytics_events::buttonSeparationMenu);
+    addAndMakeVisible (*menuButton);
+}
+
+void SeparationView::createStatus()
+{
+    statusLabel = std::make_unique<juce::Label>();
+    statusLabel->setText (TRANS (readyText), juce::dontSendNotification);
+    statusLabel->setFont (getApplicationFont().withHeight (statusFontHeight));
+    statusLabel->setColour (juce::Label::textColourId, juce::Colour (statusTextColour));
+    statusLabel->setJustificationType (juce::Justification::centredLeft);
+    statusLabel->setMinimumHorizontalScale (1.0f);
+    statusLabel->setLookAndFeel (&croppedLookAndFeel);
+    addAndMakeVisible (*statusLabel);
+
+    progressBar = std::make_unique<juce::ProgressBar> (progress);
+    progressBar->setPercentageDisplay (false);
+    progressBar->setColour (juce::ProgressBar::foregroundColourId, juce::Colour (progressColour));
+    progressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colour (progressBackground));
+    addAndMakeVisible (*progressBar);
+}
+
+void SeparationView::showMenuImage (const juce::Image& image)
+{
+    const auto none = juce::Colours::transparentBlack;
+    menuButton->setImages (false, false, false, image, 1.0f, none, image, 1.0f, none, image, downOpacity,
+                           none, 0.0f);
+}
+
+void SeparationView::menuButtonClicked()
+{
+    if (KovraValueTree::getInt (listenedTree, ids::crtProject) == -1)
+        return;
+
+    if (auto menu = separationMenu.lock())
+        menu->setVisible (menuButton->getToggleState());
+}
+
+void SeparationView::attachTo (KovraValueTree handle)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    rootListener.detach();
+    engineListener.detach();
+    listenedTree = handle.tree;
+    rootListener.attach (listenedTree);
+    engineTree = KovraValueTree::getChild (handle, ids::engine.toString());
+    engineListener.attach (engineTree);
+
+    showCurrentProject();
+}
+
+void SeparationView::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (KovraValueTree::isSameType (changed, listenedTree) && property == ids::crtProject)
+        showCurrentProject();
+
+    if (KovraValueTree::isSameType (changed, engineTree))
+    {
+        if (property == ids::working || property == ids::waiting)
+            showEngineActivity();
+        else if (property == ids::progression)
+            progress = KovraValueTree::getDouble (engineTree, ids::progression);
+        else if (property == ids::state && ! KovraValueTree::getBool (engineTree, ids::waiting) &&
+                 KovraValueTree::getBool (engineTree, ids::working))
+            updateStatusLine (KovraValueTree::getInt (engineTree, ids::projectId));
+    }
+
+    // A new name of the project whose job is shown appears at once.
+    if (property == ids::projectName && changed.hasProperty (ids::projectId) &&
+        KovraValueTree::getInt (changed, ids::projectId) == displayedProjectIndex &&
+        ! KovraValueTree::getBool (engineTree, ids::waiting) &&
+        KovraValueTree::getBool (engineTree, ids::working))
+        updateStatusLine (displayedProjectIndex);
+}
+
+void SeparationView::showCurrentProject()
+{
+    const auto shown = KovraValueTree::getInt (listenedTree, ids::crtProject);
+
+    for (auto& button : separationButtons)
+    {
+        if (shown == -1)
+            button->detach();
+        else
+            button->attachTo (KovraValueTree::withIndexPrefix (rootTree, shown));
+    }
+
+    menuButton->setEnabled (shown != -1);
+}
+
+void SeparationView::showEngineActivity()
+{
+    const auto waiting = KovraValueTree::getBool (engineTree, ids::waiting);
+    const auto working = KovraValueTree::getBool (engineTree, ids::working);
+
+    if (! waiting && ! working)
+        statusLabel->setText (TRANS (readyText), juce::dontSendNotification);
+    else if (! waiting)
+        updateStatusLine (KovraValueTree::getInt (engineTree, ids::projectId));
+    else if (working)
+        statusLabel->setText (TRANS (logInNeededText), juce::dontSendNotification);
+
+    if (working && ! waiting)
+        startAnimation();
+    else
+        stopAnimation();
+}
+
+void SeparationView::updateStatusLine (int projectIndex)
+{
+    if (projectIndex == -1)
+        return;
+
+    displayedProjectIndex = projectIndex;
+    const auto project = KovraValueTree::getChild (KovraValueTree::withIndexPrefix (rootTree, projectIndex),
+                                                   ids::project.toString());
+    const auto name = KovraValueTree::getString (project, ids::projectName);
+    const auto state = KovraValueTree::getInt (engineTree, ids::state);
+    const auto statusName = getSeparationStatusName (state);
+
+    // Failed, missing, cancelled and finished-and-moved jobs have no status text.
+    statusLabel->setText (statusName.isNotEmpty() ? TRANS (statusName) + " | " + name : juce::String(),
+                          juce::dontSendNotification);
+}
+
+void SeparationView::startAnimation()
+{
+    frameIndex = 0;
+    startTimer (animationPeriodMs);
+}
+
+void SeparationView::stopAnimation()
+{
+    showMenuImage (menuIcon);
+    stopTimer();
+}
+
+void SeparationView::timerCallback()
+{
+    if (menuButton != nullptr && juce::isPositiveAndBelow (frameIndex, (int)menuFrames.size()))
+        showMenuImage (menuFrames[(size_t)frameIndex]);
+
+    if (++frameIndex >= (int)menuFrames.size())
+        frameIndex = 0;
+}
+
+void SeparationView::changeListenerCallback (juce::ChangeBroadcaster*)
+{
+    // A press on the button itself closes the menu through the button's own click.
+    if (! menuButton->isMouseOver (false))
+        menuButton->setToggleState (false, juce::dontSendNotification);
+}
+
+int SeparationView::getMenuButtonY() const
+{
+    return menuButton->getY();
+}
+
+int SeparationView::getMenuButtonRight() const
+{
+    return menuButton->getRight();
+}
+
+void SeparationView::resized()
+{
+    const auto bw = (double)separationButtonWidth;
+    const auto bh = (float)separationButtonHeight;
+    const auto side = (float)juce::jmin (((double)getWidth() - 5.0 * bw) / 2.0, 300.0);
+
+    auto statusColumn = makeBox (juce::FlexBox::Direction::column, juce::FlexBox::AlignItems::stretch,
+                                 juce::FlexBox::JustifyContent::spaceBetween);
+    statusColumn.items.add (
+        flexItem (*statusLabel, 0.0f).withWidth ((float)(side - bw / 2.0 - 15.0)).withHeight (17.0f));
+    statusColumn.items.add (flexItem (*progressBar, 0.0f)
+                                .withWidth ((float)(side - bw / 2.0 - 23.0))
+                                .withHeight (bh / 4.0f)
+                                .withAlignSelf (juce::FlexItem::AlignSelf::center));
+
+    auto menuRow = makeBox (juce::FlexBox::Direction::row, juce::FlexBox::AlignItems::stretch,
+                            juce::FlexBox::JustifyContent::center);
+    menuRow.items.add (flexItem (*menuButton, 0.0f).withWidth ((float)(bw / 2.0)).withHeight (bh));
+    menuRow.items.add (flexItem (0.0f).withWidth (menuGap));
+    menuRow.items.add (
+        flexItem (statusColumn, 0.0f).withWidth ((float)(side - bw / 2.0 - 45.0)).withHeight (bh));
+
+    auto buttonRow = makeBox (juce::FlexBox::Direction::row, juce::FlexBox::AlignItems::stretch,
+                              juce::FlexBox::JustifyContent::center);
+
+    for (auto& button : separationButtons)
+        buttonRow.items.add (flexItem (*button, 0.5f)
+                                 .withMinWidth ((float)(separationButtonWidth / 2))
+                                 .withMaxWidth ((float)bw)
+                                 .withMinHeight (bh)
+                                 .withMaxHeight (bh));
+
+    auto outer = makeBox (juce::FlexBox::Direction::row, juce::FlexBox::AlignItems::center,
+                          juce::FlexBox::JustifyContent::spaceBetween);
+    outer.flexWrap = juce::FlexBox::Wrap::noWrap;
+    outer.items.add (flexItem (edgeGrow).withMinWidth (edgeMinWidth));
+    outer.items.add (flexItem (edgeGrow).withMinWidth (edgeMinWidth));
+    outer.items.add (
+        flexItem (1.0f).withMinWidth (0.0f).withMaxWidth (side - optionsLabelWidth).withHeight (bh));
+    outer.items.add (flexItem (optionsLabel, 0.0f).withWidth (optionsLabelWidth).withHeight (30.0f));
+    outer.items.add (flexItem (buttonRow, 0.5f).withMaxWidth ((float)(5.0 * bw)).withHeight (bh));
+    outer.items.add (flexItem (edgeGrow).withMinWidth (edgeMinWidth));
+    outer.items.add (flexItem (menuRow, 1.0f).withMinWidth (160.0f).withMaxWidth (side).withHeight (bh));
+    outer.items.add (flexItem (edgeGrow).withMinWidth (edgeMinWidth));
+
+    outer.performLayout (getLocalBounds());
+}
+
+} // namespace UI
