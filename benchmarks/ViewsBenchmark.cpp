@@ -24,6 +24,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "foundation/platform/WebViewHelper.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/OriginalTrack.h"
@@ -35,10 +36,10 @@
 #include "views/BottomControlView.h"
 #include "views/CentralFrameView.h"
 #include "views/HeadControlView.h"
-#include "views/TrackMixerView.h"
 #include "views/HomePageSelector.h"
 #include "views/SeparationMenuView.h"
 #include "views/SeparationView.h"
+#include "views/TrackMixerView.h"
 #include "views/WebBrowserReleaser.h"
 
 // Last: the X headers define short macro names.
@@ -51,9 +52,6 @@ namespace juce
 {
 // The Linux message loop's single step; public in the library, though not in a header.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-
-// The web view's helper process: the framework starts it as this executable with the argument below.
-int juce_gtkWebkitMain (int argc, const char* argv[]);
 } // namespace juce
 
 namespace
@@ -67,7 +65,6 @@ constexpr int blockSize = 512;
 constexpr double sampleRate = 44100.0;
 constexpr int projectSeconds = 600;
 constexpr int settledWindowMs = 5000;
-const char* const webViewHelperArgument = "--juce-gtkwebkitfork-child";
 
 double secondsSince (std::chrono::steady_clock::time_point start)
 {
@@ -449,6 +446,8 @@ void messageThreadWhileFollowing (benchmark::State& state)
     state.counters["message_thread_cpu_percent"] = 100.0 * cpuSeconds / wallSeconds;
     state.counters["position_writes"] = static_cast<double> (writer.writes);
     state.counters["visible_start"] = area->getVisibleRange().start;
+}
+
 /** Decoding and cutting the two animations, as the first frame and panel of a run do. */
 void decodeAnimationFrames (benchmark::State& state)
 {
@@ -689,8 +688,8 @@ juce::JUCEApplicationBase* noApplication()
 
 int main (int argc, char** argv)
 {
-    if (argc >= 2 && std::strcmp (argv[1], webViewHelperArgument) == 0)
-        ::_exit (juce::juce_gtkWebkitMain (argc, const_cast<const char**> (argv)));
+    if (platform::WebViewHelper::isHelperStart (argc, argv))
+        platform::WebViewHelper::run (argc, argv);
 
     juce::JUCEApplicationBase::createInstance = noApplication;
 

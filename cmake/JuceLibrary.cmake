@@ -12,6 +12,8 @@ set_target_properties(kovra_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # The web view's reader thread polls its helper with a zero time-out in a loop; every executable
 # that links the framework wraps poll() so that this one thread waits instead of spinning.
 target_sources(kovra_juce PRIVATE "${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderPoll.cpp")
+set_source_files_properties("${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderPoll.cpp"
+    PROPERTIES INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}")
 target_link_options(kovra_juce INTERFACE "LINKER:--wrap=poll")
 
 target_link_libraries(kovra_juce

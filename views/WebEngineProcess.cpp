@@ -1,5 +1,7 @@
 #include "views/WebEngineProcess.h"
 
+#include "foundation/platform/WebViewHelper.h"
+
 #include <algorithm>
 #include <csignal>
 #include <fstream>
@@ -12,11 +14,7 @@ namespace custom
 
 namespace
 {
-/** The argument with which the framework starts the helper. */
-const char* const helperArgument = "--juce-gtkwebkitfork-child";
-
-/** The framework's name of its reader thread. */
-const char* const readerThreadName = "Webview";
+using platform::WebViewHelper;
 
 /** The system calls in which the reader waits for the helper (poll and ppoll on x86-64). */
 constexpr int pollCall = 7;
@@ -60,7 +58,7 @@ std::vector<int> helpersOfThisProcess()
         const auto folder = "/proc/" + std::to_string (pid);
 
         if (parentOf (readProcFile (folder + "/stat")) == self &&
-            readProcFile (folder + "/cmdline").find (helperArgument) != std::string::npos)
+            readProcFile (folder + "/cmdline").find (WebViewHelper::argument) != std::string::npos)
             helpers.push_back (pid);
     }
 
@@ -119,7 +117,7 @@ bool WebEngineProcess::isReaderWaitingForTheHelper() const
         const auto task = "/proc/self/task/" + std::to_string (tid);
         const auto name = juce::String (readProcFile (task + "/comm")).trim();
 
-        if (name != readerThreadName)
+        if (name != WebViewHelper::readerThreadName)
             continue;
 
         const auto call =

@@ -1,10 +1,12 @@
-// The framework's web view on this platform reads its helper's events on a thread named "Webview"
+// The framework's web view on this platform reads its helper's events on a thread of its own
 // that waits for them with poll() and a zero time-out, in a loop: it spins at full speed for as
 // long as a web view exists. Every call of the framework's code to poll() comes here (the link
 // wraps poll for the executables that link the framework); only that thread's zero time-outs are
 // turned into a wait for its descriptors, which is what its loop waits for anyway. Its
 // descriptors include the one the framework writes to when it ends the thread, so the wait ends
 // then too.
+
+#include "foundation/platform/WebViewHelper.h"
 
 #include <cstring>
 #include <poll.h>
@@ -19,7 +21,7 @@ bool isWebViewReader()
     // The reader names itself before its first poll; no other thread takes that name.
     char name[16] = {};
     ::prctl (PR_GET_NAME, name, 0, 0, 0);
-    return std::strcmp (name, "Webview") == 0;
+    return std::strcmp (name, platform::WebViewHelper::readerThreadName) == 0;
 }
 } // namespace
 

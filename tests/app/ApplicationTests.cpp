@@ -2,6 +2,7 @@
 #include "app/kovra4protoApplication.h"
 #include "foundation/errors/ErrorLog.h"
 #include "foundation/platform/SingleInstance.h"
+#include "foundation/platform/WebViewHelper.h"
 #include "foundation/session/PrivateTempFolder.h"
 #include "foundation/session/Session.h"
 #include "foundation/session/SessionFolderClaim.h"
@@ -156,7 +157,7 @@ pid_t webViewHelperOf (pid_t program)
         const auto commandLine = readProcFile (entry.getFile().getFullPathName() + "/cmdline");
 
         if (fields.size() > 1 && fields[1].getIntValue() == program &&
-            commandLine.contains ("--juce-gtkwebkitfork-child"))
+            commandLine.contains (platform::WebViewHelper::argument))
             return entry.getFile().getFileName().getIntValue();
     }
 
@@ -258,7 +259,7 @@ TEST_F (ApplicationTest, SecondStartHandsOverAndTheProgramEndsCleanlyOnSigterm)
         session::getPrivateTempFolder().getChildFile (sessionName + "/0/Resources/song.wav").create());
 
     program.terminate();
-    EXPECT_EQ (program.waitForExit (30000), std::optional<int> (0));
+    EXPECT_EQ (program.waitForExit (30000), std::optional<int> (0)) << output.loadFileAsString();
     EXPECT_EQ (sessionEntries(), juce::StringArray()) << sessionEntries().joinIntoString (", ");
 
     const auto text = output.loadFileAsString();
@@ -328,7 +329,7 @@ TEST_F (ApplicationTest, SecondStartWithARelativePathOpensTheFileOfItsOwnWorking
     EXPECT_TRUE (waitFor ([] { return allErrorLogs().isNotEmpty(); }, 10000)) << output.loadFileAsString();
 
     program.terminate();
-    EXPECT_EQ (program.waitForExit (30000), std::optional<int> (0));
+    EXPECT_EQ (program.waitForExit (30000), std::optional<int> (0)) << output.loadFileAsString();
 }
 
 TEST_F (ApplicationTest, TheWebViewsHelperEndsWithAProgramThatWasKilled)

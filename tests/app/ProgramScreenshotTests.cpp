@@ -1,6 +1,7 @@
 #include "app/ShellFixture.h"
 #include "support/TestEnvironment.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -275,16 +276,26 @@ TEST_F (ProgramScreenshotTest, AFourStemProjectWithTheSeparationMenuOpenShowsThe
         places = menuPlacesIn (*window);
     }
 
-    // The program on a display of its own; the user clicks the menu button once the project shows.
+    // The program on a display of its own. The display is photographed until the test sees the project
+    // (a busy machine may take a while), then the user clicks the menu button and the display is
+    // photographed again until the test sees the menu.
     const juce::String script = R"(
         "$1" "$2" > "$3/program.log" 2>&1 &
         program=$!
         window=$(xdotool search --sync --onlyvisible --name "KOVRA ZADER" | head -n 1)
-        sleep 3
+        for i in $(seq 1 120); do
+            [ -e "$3/shown" ] && break
+            sleep 0.5
+            import -window root "$3/part.png" && mv "$3/part.png" "$3/before-$i.png"
+        done
+        xdotool getwindowgeometry --shell "$window" > "$3/part.txt" && mv "$3/part.txt" "$3/geometry.txt"
         xdotool mousemove --window "$window" $4 $5 click 1
-        sleep 1
-        xdotool getwindowgeometry --shell "$window" > "$3/geometry.txt"
-        import -window root "$3/part.png" && mv "$3/part.png" "$3/shot.png"
+        { xdotool search --onlyvisible --name "KOVRA ZADER"; xdotool getmouselocation; } > "$3/clicked.txt" 2>&1
+        for i in $(seq 1 60); do
+            [ -e "$3/stop" ] && break
+            sleep 0.5
+            import -window root "$3/part.png" && mv "$3/part.png" "$3/shot-$i.png"
+        done
         kill -TERM "$program"
         for i in $(seq 1 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
         kill -KILL "$program" 2>/dev/null
@@ -293,28 +304,90 @@ TEST_F (ProgramScreenshotTest, AFourStemProjectWithTheSeparationMenuOpenShowsThe
     )";
     juce::ChildProcess display;
     ASSERT_TRUE (
-        display.start (juce::StringArray{"timeout", "90", "xvfb-run", "-a", "-s", "-screen 0 1366x768x24",
+        display.start (juce::StringArray{"timeout", "150", "xvfb-run", "-a", "-s", "-screen 0 1366x768x24",
                                          "bash", "-c", script, "screenshot", KZ_APP_BINARY,
                                          project.getFullPathName(), shots.getFullPathName(),
                                          juce::String (places.button.x), juce::String (places.button.y)},
                        0));
-    ASSERT_TRUE (display.waitForProcessToFinish (100000));
 
-    const auto shot = shots.getChildFile ("shot.png");
-    ASSERT_TRUE (shot.existsAsFile()) << shots.getChildFile ("program.log").loadFileAsString();
-    const auto image = juce::ImageFileFormat::loadFrom (shot);
-    shot.copyFileTo (juce::File (KZ_TEST_BINARY_DIR).getChildFile ("program-separation-menu.png"));
+    // Each numbered shot in turn, until one passes the check or none comes any more.
+    const auto awaitShot = [&] (const juce::String& prefix, std::function<bool (const juce::Image&)> seen)
+    {
+        juce::File last;
 
+        for (int i = 1; i <= 120; ++i)
+        {
+            const auto shot = shots.getChildFile (prefix + juce::String (i) + ".png");
+
+            if (! test_support::pumpMessagesUntil (
+                    [&] { return shot.existsAsFile() || ! display.isRunning(); }, 20000) ||
+                ! shot.existsAsFile())
+                break;
+
+            last = shot;
+
+            if (seen (juce::ImageFileFormat::loadFrom (shot)))
+                break;
+        }
+
+        return last;
+    };
+
+    const auto before =
+        awaitShot ("before-", [] (const juce::Image& image) { return look (image).trackArea; });
+    shots.getChildFile ("shown").create();
+    const juce::File kept (KZ_TEST_BINARY_DIR);
+    ASSERT_TRUE (before.existsAsFile()) << shots.getChildFile ("program.log").loadFileAsString();
+
+    if (! look (juce::ImageFileFormat::loadFrom (before)).trackArea)
+    {
+        before.copyFileTo (kept.getChildFile ("program-separation-menu-failed-before.png"));
+        ADD_FAILURE() << "the project never showed; the last shot is kept beside the test build as "
+                         "program-separation-menu-failed-before.png; the program's output:\n"
+                      << shots.getChildFile ("program.log").loadFileAsString();
+    }
+
+    const auto geometryFile = shots.getChildFile ("geometry.txt");
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return geometryFile.existsAsFile(); }, 30000));
     juce::StringPairArray geometry;
 
-    for (const auto& line :
-         juce::StringArray::fromLines (shots.getChildFile ("geometry.txt").loadFileAsString()))
+    for (const auto& line : juce::StringArray::fromLines (geometryFile.loadFileAsString()))
         geometry.set (line.upToFirstOccurrenceOf ("=", false, false),
                       line.fromFirstOccurrenceOf ("=", false, false));
     const juce::Point<int> windowAt (geometry["X"].getIntValue(), geometry["Y"].getIntValue());
     const auto menu = places.menu + windowAt;
 
     // The menu's outline, its background and its header, all in front of the frame.
+    const auto menuShown = [&] (const juce::Image& image)
+    {
+        return outlineShare (image, menu, juce::Colour (0xff737682)) > 0.9f &&
+               count (image, menu.reduced (12), windowBackground) > menu.getWidth() * menu.getHeight() / 2 &&
+               count (image, menu.withHeight (45).reduced (12, 4), lightText, 60) > 40;
+    };
+    const auto shot = awaitShot ("shot-", menuShown);
+    shots.getChildFile ("stop").create();
+    EXPECT_TRUE (display.waitForProcessToFinish (100000));
+
+    ASSERT_TRUE (shot.existsAsFile()) << shots.getChildFile ("program.log").loadFileAsString();
+    const auto image = juce::ImageFileFormat::loadFrom (shot);
+
+    if (menuShown (image))
+    {
+        shot.copyFileTo (kept.getChildFile ("program-separation-menu.png"));
+    }
+    else
+    {
+        // What the display showed before and after the click, kept for a person to look at.
+        before.copyFileTo (kept.getChildFile ("program-separation-menu-failed-before.png"));
+        shot.copyFileTo (kept.getChildFile ("program-separation-menu-failed.png"));
+        ADD_FAILURE() << "the menu never showed; shots kept beside the test build as "
+                         "program-separation-menu-failed*.png; the program's output:\n"
+                      << shots.getChildFile ("program.log").loadFileAsString() << "\nwindow:\n"
+                      << geometryFile.loadFileAsString() << "\nclicked:\n"
+                      << shots.getChildFile ("clicked.txt").loadFileAsString() << "\nexpected menu at "
+                      << menu.toString();
+    }
+
     EXPECT_GT (outlineShare (image, menu, juce::Colour (0xff737682)), 0.9f) << shot.getFullPathName();
     EXPECT_GT (count (image, menu.reduced (12), windowBackground), menu.getWidth() * menu.getHeight() / 2);
     EXPECT_GT (count (image, menu.withHeight (45).reduced (12, 4), lightText, 60), 40);

@@ -1,4 +1,5 @@
 #include "foundation/commands/CommandIDs.h"
+#include "foundation/platform/WebViewHelper.h"
 #include "support/CapturedAnalytics.h"
 #include "support/ModelTreeFixture.h"
 #include "support/RecordingLauncher.h"
@@ -9,6 +10,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 using test_support::Overlay;
 using test_support::pumpMessagesUntil;
@@ -24,6 +26,31 @@ struct PolicyCase
 };
 
 constexpr const char* failureText = "(verify your internet connection)";
+
+/** CPU time, in ms, used so far by this process's web view reader thread, or -1. */
+double readerCpuMs()
+{
+    for (const auto& task :
+         juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+    {
+        if (task.getChildFile ("comm").loadFileAsString().trim() != platform::WebViewHelper::readerThreadName)
+            continue;
+
+        // The fields after the command's closing parenthesis start with the state (field 3), so user
+        // and system time (fields 14 and 15) are the 12th and 13th of them.
+        const auto stat =
+            task.getChildFile ("stat").loadFileAsString().fromLastOccurrenceOf (")", false, false);
+        const auto fields = juce::StringArray::fromTokens (stat, " ", {});
+
+        if (fields.size() < 13)
+            return -1.0;
+
+        const auto ticks = fields[11].getLargeIntValue() + fields[12].getLargeIntValue();
+        return 1000.0 * (double)ticks / (double)::sysconf (_SC_CLK_TCK);
+    }
+
+    return -1.0;
+}
 
 /** The central frame on a model tree, its home page pointed at an address of the test's choice. */
 class HomePageTest : public ::testing::Test
@@ -204,14 +231,14 @@ TEST_F (HomePageTest, AnEngineThatCannotStartShowsTheFailure)
     ::setenv ("DISPLAY", display.toRawUTF8(), 1);
 
     EXPECT_FALSE (engineStarted);
-    ASSERT_TRUE (overlayBecomes (Overlay::failed, 3000));
+    ASSERT_TRUE (overlayBecomes (Overlay::failed));
     EXPECT_EQ (frame->getStatusLabel().getText(), failureText);
 }
 
 TEST_F (HomePageTest, AnHttpHomePageIsNeverLoaded)
 {
     makeFrame ("http://127.0.0.1:" + juce::String (test_support::closedPort()) + "/member");
-    ASSERT_TRUE (overlayBecomes (Overlay::failed, 3000));
+    ASSERT_TRUE (overlayBecomes (Overlay::failed));
 }
 
 TEST_F (HomePageTest, RefreshAfterAFailureShowsThePageAndIsLogged)
@@ -261,11 +288,19 @@ TEST_F (HomePageTest, TheEnginesReaderWaitsForItsHelperInsteadOfSpinning)
     // The engine's first events (the empty page, the request of the home page) are handled first.
     test_support::pumpMessagesFor (500);
 
-    for (int i = 0; i < 10; ++i)
-    {
-        EXPECT_TRUE (view.getEngineProcess().isReaderWaitingForTheHelper()) << i;
-        juce::Thread::sleep (20);
-    }
+    // A reader that polls without waiting takes a whole core; one that waits takes next to nothing.
+    // Its CPU time is what is judged, not whether it happens to wait at a given moment, so a busy
+    // machine cannot fail this.
+    const auto before = readerCpuMs();
+    ASSERT_GE (before, 0.0) << "no reader thread";
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    test_support::pumpMessagesFor (1000);
+    const auto elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    const auto used = readerCpuMs() - before;
+
+    EXPECT_LT (used, 0.2 * elapsed) << used << " ms of CPU in " << elapsed << " ms";
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.getEngineProcess().isReaderWaitingForTheHelper(); }))
+        << "the reader never waits on its helper";
 }
 
 TEST_F (HomePageTest, DestroyingTheViewWhileTheEngineReportsDoesNotHang)

@@ -1,0 +1,98 @@
+#include "foundation/platform/WebViewHelper.h"
+
+#include <csignal>
+#include <gtest/gtest.h>
+#include <juce_core/juce_core.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+/** This test executable started as the web view's helper, on two pipes as the framework gives it. */
+class StartedHelper
+{
+public:
+    StartedHelper()
+    {
+        if (::pipe (commands) != 0 || ::pipe (events) != 0)
+            return;
+
+        const auto self =
+            juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+        const auto readFrom = juce::String (commands[0]);
+        const auto writeTo = juce::String (events[1]);
+        const char* argv[] = {self.toRawUTF8(), platform::WebViewHelper::argument, readFrom.toRawUTF8(),
+                              writeTo.toRawUTF8(), nullptr};
+        started = ::posix_spawn (&pid, argv[0], nullptr, nullptr, const_cast<char**> (argv), environ) == 0;
+        ::close (commands[0]);
+        ::close (events[1]);
+    }
+
+    ~StartedHelper()
+    {
+        if (started && ! ended)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, nullptr, 0);
+        }
+
+        ::close (commands[1]);
+        ::close (events[0]);
+    }
+
+    /** The helper has made its window and sent its handle: its engine runs. */
+    bool waitUntilRunning() const
+    {
+        pollfd descriptor{events[0], POLLIN, 0};
+
+        if (::poll (&descriptor, 1, 30000) != 1)
+            return false;
+
+        unsigned long window = 0;
+        return ::read (events[0], &window, sizeof (window)) == (ssize_t)sizeof (window) && window != 0;
+    }
+
+    /** The raw wait status once the helper has ended, waiting at most the time given. */
+    std::optional<int> waitForEnd (int timeoutMs)
+    {
+        for (auto waited = 0; waited < timeoutMs; waited += 20)
+        {
+            int status = 0;
+
+            if (::waitpid (pid, &status, WNOHANG) == pid)
+            {
+                ended = true;
+                return status;
+            }
+
+            juce::Thread::sleep (20);
+        }
+
+        return std::nullopt;
+    }
+
+    int commands[2] = {-1, -1};
+    int events[2] = {-1, -1};
+    pid_t pid = 0;
+    bool started = false;
+    bool ended = false;
+};
+} // namespace
+
+// The framework sends SIGTERM to a helper that is slow to quit and then waits until the helper has
+// exited; a helper ended by the signal made that wait, and the program's quit, go on for ever.
+TEST (WebViewHelper, AnswersSigtermWithAnOrdinaryExit)
+{
+    StartedHelper helper;
+    ASSERT_TRUE (helper.started);
+    ASSERT_TRUE (helper.waitUntilRunning()) << "the helper never sent its window";
+
+    ::kill (helper.pid, SIGTERM);
+    const auto status = helper.waitForEnd (30000);
+
+    ASSERT_TRUE (status.has_value());
+    EXPECT_TRUE (WIFEXITED (*status)) << "ended by signal " << WTERMSIG (*status);
+    EXPECT_EQ (WEXITSTATUS (*status), 0);
+}
