@@ -211,7 +211,7 @@ TEST_F (HomePageTest, AnEngineThatCannotStartShowsTheFailure)
 TEST_F (HomePageTest, AnHttpHomePageIsNeverLoaded)
 {
     makeFrame ("http://127.0.0.1:" + juce::String (test_support::closedPort()) + "/member");
-    ASSERT_TRUE (overlayBecomes (Overlay::failed, 3000));
+    ASSERT_TRUE (overlayBecomes (Overlay::failed));
 }
 
 TEST_F (HomePageTest, RefreshAfterAFailureShowsThePageAndIsLogged)
