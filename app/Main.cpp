@@ -1,10 +1,15 @@
 #include "app/kovra4protoApplication.h"
-#include "foundation/platform/WebViewHelper.h"
 
+#include <csignal>
+#include <cstring>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 namespace
 {
+/** The argument with which the framework starts this program again as the web view's helper. */
+const char* const webViewHelperArgument = "--juce-gtkwebkitfork-child";
+
 juce::JUCEApplicationBase* createApplication()
 {
     return new kovra4protoApplication();
@@ -12,13 +17,13 @@ juce::JUCEApplicationBase* createApplication()
 } // namespace
 
 // The framework's own entry (it also runs the web view's helper before any application object
-// exists), with one addition: the helper ends with the program that started it, and ends normally
-// when it is told to terminate.
+// exists), with one addition: the helper ends with the program that started it. Left behind by a
+// program that was killed, it would read its closed pipe at full speed for ever.
 int main (int argc, char* argv[])
 {
-    if (platform::WebViewHelper::isHelperCommandLine (argc, argv))
+    if (argc >= 2 && std::strcmp (argv[1], webViewHelperArgument) == 0)
     {
-        platform::WebViewHelper::prepare();
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
 
         // The program may have ended before the signal was asked for.
         if (::getppid() == 1)

@@ -1,19 +1,23 @@
+#include <csignal>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
-#include "foundation/platform/WebViewHelper.h"
 #include "service/BackgroundWork.h"
 #include "support/TestEnvironment.h"
 
 namespace juce
 {
-// The web view's helper process: the framework starts it as this executable with the helper's argument.
+// The web view's helper process: the framework starts it as this executable with the argument below.
 int juce_gtkWebkitMain (int argc, const char* argv[]);
 } // namespace juce
 
 namespace
 {
+const char* const webViewHelperArgument = "--juce-gtkwebkitfork-child";
+
 /** This process is the web view's helper, not a test run. */
 bool isWebViewHelper = false;
 
@@ -35,10 +39,10 @@ extern "C" int __lsan_is_turned_off()
 
 int main (int argc, char** argv)
 {
-    if (platform::WebViewHelper::isHelperCommandLine (argc, argv))
+    if (argc >= 2 && std::strcmp (argv[1], webViewHelperArgument) == 0)
     {
         isWebViewHelper = true;
-        platform::WebViewHelper::prepare();
+        ::prctl (PR_SET_PDEATHSIG, SIGKILL);
         ::_exit (juce::juce_gtkWebkitMain (argc, const_cast<const char**> (argv)));
     }
 
