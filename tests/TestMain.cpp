@@ -5,7 +5,6 @@
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include "service/BackgroundWork.h"
 #include "support/TestEnvironment.h"
 
 namespace juce
@@ -55,9 +54,6 @@ int main (int argc, char** argv)
 
     juce::ScopedJuceInitialiser_GUI juce;
     const auto result = RUN_ALL_TESTS();
-
-    // As at the program's end: whatever a test left running stops before the framework shuts down.
-    API::BackgroundWork::stop();
     juce::DeletedAtShutdown::deleteAll();
     return result;
 }
