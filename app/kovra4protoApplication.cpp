@@ -7,6 +7,7 @@
 #include "foundation/session/PrivateTempFolder.h"
 #include "foundation/session/Session.h"
 #include "model/ProjectFile.h"
+#include "service/BackgroundWork.h"
 #include "service/auth/TokenKeyStore.h"
 #include "views/WebBrowserReleaser.h"
 
@@ -70,6 +71,10 @@ void kovra4protoApplication::shutdown()
     settingsHolder->saveIfNeeded();
     UI::MessageDisplayer::deleteInstance();
     mainWindow.reset();
+
+    // The framework shuts down after this: no thread may post to its message loop any more, and no
+    // job may write in the session folder.
+    API::BackgroundWork::stop();
     removeSessionFolder();
 }
 

@@ -28,8 +28,8 @@ public:
 
     void initialise (const juce::String& commandLine) override;
 
-    /** Saves the settings, closes every message, deletes the main window and then the run's
-        session folder; may run twice. */
+    /** Saves the settings, closes every message, deletes the main window, stops the service's
+        background work and then deletes the run's session folder; may run twice. */
     void shutdown() override;
 
     void anotherInstanceStarted (const juce::String& commandLine) override;

@@ -225,6 +225,21 @@ void TokenKeyStore::startLookUp()
         });
 }
 
+void TokenKeyStore::waitForLookUp()
+{
+    auto& lookUp = theLookUp();
+    std::thread worker;
+
+    {
+        const std::lock_guard<std::mutex> guard (lookUp.lock);
+        worker = std::move (lookUp.worker);
+    }
+
+    // Joined outside the lock: the worker takes it to hand its key over.
+    if (worker.joinable())
+        worker.join();
+}
+
 juce::MemoryBlock TokenKeyStore::getKey()
 {
     auto& lookUp = theLookUp();

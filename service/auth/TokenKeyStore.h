@@ -27,6 +27,10 @@ public:
         Call once the settings are set up. */
     static void startLookUp();
 
+    /** Waits for the look-up's worker, if one was started, to end. The program's end calls it, so
+        that no worker outlives the framework. */
+    static void waitForLookUp();
+
     /** The 32-byte key, made on first use; empty when no safe place could be found.
         Waits for a look-up under way, or looks the key up on the calling thread. */
     static juce::MemoryBlock getKey();

@@ -20,6 +20,9 @@ constexpr int passIntervalMs = 25;
 constexpr int stopWaitMs = 300;
 constexpr int stopGraceMs = 5000;
 const char* const engineFolderName = "engine";
+
+/** The engine once made; message thread only. */
+SeparationEngine* madeEngine = nullptr;
 } // namespace
 
 SeparationEngine::SeparationEngine() : juce::Thread ("SeparationEngineThread")
@@ -29,6 +32,8 @@ SeparationEngine::SeparationEngine() : juce::Thread ("SeparationEngineThread")
 
 SeparationEngine::~SeparationEngine()
 {
+    madeEngine = nullptr;
+
     // At the program's exit, when the message thread may be gone already.
     stopJobs();
 }
@@ -38,7 +43,13 @@ SeparationEngine& SeparationEngine::getInstance()
     JUCE_ASSERT_MESSAGE_THREAD
 
     static SeparationEngine engine;
+    madeEngine = &engine;
     return engine;
+}
+
+SeparationEngine* SeparationEngine::getInstanceWithoutCreating() noexcept
+{
+    return madeEngine;
 }
 
 PatientLock SeparationEngine::lockEngine() const

@@ -55,6 +55,9 @@ public:
     /** The engine, made (and its thread started) on first call. */
     static SeparationEngine& getInstance();
 
+    /** The engine when it was made already, else nullptr. */
+    static SeparationEngine* getInstanceWithoutCreating() noexcept;
+
     /** Adds the "engine" node under the root and starts publishing into it. */
     void bind (const KovraValueTree& root);
 

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <regex>
 #include <stdexcept>
+#include <thread>
 
 namespace
 {
@@ -193,14 +194,19 @@ TEST_F (ErrorHandlerTest, ALongLogIsCutFromTheFrontSoTheReportAddressStaysLaunch
 TEST_F (ErrorHandlerTest, AReportFromAWorkerThreadIsLoggedAtOnceAndShownOnTheMessageThread)
 {
     std::atomic<int> id{99};
-    juce::Thread::launch (
+
+    // A thread the test joins: the framework's self-deleting launch() thread frees its own lock
+    // while the starting thread may still be releasing it.
+    std::thread worker (
         [&] {
             id = ErrorHandler::getInstance().showError (exception::ExportMP3Codec ("codec"), "Export failed",
                                                         {});
         });
 
-    ASSERT_TRUE (test_support::pumpMessagesUntil (
-        [&] { return id != 99 && UI::MessageDisplayer::getInstance()->hasMessage (0); }));
+    const auto shown = test_support::pumpMessagesUntil (
+        [&] { return id != 99 && UI::MessageDisplayer::getInstance()->hasMessage (0); });
+    worker.join();
+    ASSERT_TRUE (shown);
     EXPECT_EQ (id, -1);
     EXPECT_EQ (UI::MessageDisplayer::getInstance()->getDialog (0)->getView()->getMessageLabel().getText(),
                "Export failed");

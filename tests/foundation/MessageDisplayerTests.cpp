@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace
 {
@@ -257,11 +258,16 @@ TEST_F (MessageDisplayerTest, ACallFromAnotherThreadIsShownOnTheMessageThread)
 {
     displayer();
     std::atomic<int> givenId{99};
-    juce::Thread::launch (
+
+    // A thread the test joins: the framework's self-deleting launch() thread frees its own lock
+    // while the starting thread may still be releasing it.
+    std::thread worker (
         [&] { givenId = displayer().showMessage (-1, "T", "from a worker", {}, {}, "OK", false, {}); });
 
-    ASSERT_TRUE (
-        test_support::pumpMessagesUntil ([&] { return givenId != 99 && displayer().hasMessage (0); }));
+    const auto shown =
+        test_support::pumpMessagesUntil ([&] { return givenId != 99 && displayer().hasMessage (0); });
+    worker.join();
+    ASSERT_TRUE (shown);
     EXPECT_EQ (givenId, -1);
     EXPECT_EQ (viewOf (0).getMessageLabel().getText(), "from a worker");
 }

@@ -6,6 +6,7 @@
 #include "model/ModelController.h"
 #include "model/ModelTestSupport.h"
 #include "model/ProjectFile.h"
+#include "service/BackgroundWork.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TestEnvironment.h"
 
@@ -28,6 +29,7 @@ protected:
     void TearDown() override
     {
         controller.reset();
+        API::BackgroundWork::stop();
         UI::MessageDisplayer::deleteInstance();
         model::SeparationJobs::set (nullptr);
     }

@@ -4,6 +4,7 @@
 #include "foundation/tree/Identifiers.h"
 #include "model/ModelController.h"
 #include "model/ModelTestSupport.h"
+#include "service/BackgroundWork.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -223,6 +224,8 @@ TEST (ProjectOpening, AMissingFileOrAFolderIsShownAndLeavesNoProject)
         EXPECT_FALSE (controller.getRootHandle().tree.getChildWithName ("0_project").isValid());
         UI::MessageDisplayer::deleteInstance();
     }
+
+    API::BackgroundWork::stop();
 }
 
 } // namespace

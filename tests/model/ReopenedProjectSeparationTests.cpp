@@ -2,9 +2,9 @@
 #include "foundation/tree/Identifiers.h"
 #include "model/ModelController.h"
 #include "model/ModelTestSupport.h"
+#include "service/BackgroundWork.h"
 #include "service/auth/TokenStore.h"
 #include "service/engine/EngineTestSupport.h"
-#include "service/engine/SeparationEngine.h"
 
 namespace
 {
@@ -14,7 +14,7 @@ class ReopenedProjectTest : public engine_test::ServiceFixture
 protected:
     void TearDown() override
     {
-        engine::SeparationEngine::getInstance().stop();
+        API::BackgroundWork::stop();
         UI::MessageDisplayer::deleteInstance();
         ServiceFixture::TearDown();
     }
