@@ -2,6 +2,7 @@
 #include "export/ExportTestSupport.h"
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/dialogs/StatusView.h"
+#include "views/TabButton.h"
 #include "service/engine/EngineTestSupport.h"
 #include "support/BrowserDouble.h"
 #include "support/ComponentProbe.h"
@@ -138,25 +139,32 @@ protected:
         return view != nullptr ? view->getTopLevelComponent() : nullptr;
     }
 
-    /** Clicks OK on every box that says the text; gives how many there were. */
-    int dismissDialogsSaying (const juce::String& text)
+    /** Answers the message boxes as a user does, the one in front first: OK on each. Gives their messages,
+        the first answered first. */
+    juce::StringArray answerMessageBoxes()
     {
-        auto dismissed = 0;
+        juce::StringArray messages;
 
-        while (auto* dialog = dialogSaying (text))
+        while (auto* front = juce::Component::getCurrentlyModalComponent())
         {
-            auto* ok = findButton (*dialog, "OK");
-            EXPECT_NE (ok, nullptr) << "a box saying \"" << text << "\" has no OK button";
+            auto* box = dynamic_cast<UI::StatusView*> (
+                test_support::findShowing (*front, [] (juce::Component& c) { return dynamic_cast<UI::StatusView*> (&c) != nullptr; }));
 
-            if (ok == nullptr || ! click (*ok))
+            if (box == nullptr)
                 break;
 
-            ++dismissed;
-            const juce::Component::SafePointer<juce::Component> closing (dialog);
-            EXPECT_TRUE (waitFor ([&] { return closing == nullptr || ! closing->isShowing(); }, 5000));
+            messages.add (box->getMessageLabel().getText());
+            EXPECT_TRUE (click (box->getFirstButton())) << "OK cannot be clicked on \"" << messages.strings.getLast() << "\"";
+            const juce::Component::SafePointer<juce::Component> closing (front);
+
+            if (! waitFor ([&] { return closing == nullptr || ! closing->isShowing(); }, 5000))
+            {
+                ADD_FAILURE() << "the box \"" << messages.strings.getLast() << "\" stays";
+                break;
+            }
         }
 
-        return dismissed;
+        return messages;
     }
 
     /** A stereo tone, 16 bits. */
@@ -289,7 +297,7 @@ protected:
         clickOn (&view.exportButton, "Export");
         EXPECT_TRUE (waitFor ([&] { return view.cancelButton.getButtonText() == "Done"; }, 60000))
             << "the export did not finish";
-        EXPECT_EQ (dismissDialogsSaying (""), 0) << "the export showed a message";
+        EXPECT_EQ (dialogSaying (""), nullptr) << "the export showed a message";
 
         clickOn (&view.cancelButton, "Done");
         EXPECT_TRUE (waitFor ([&] { return dialog->getDialogWindow() == nullptr; }, 5000));
@@ -406,8 +414,9 @@ void WalkThroughTheWindowTest::reopen (const juce::File& projectFile)
               ASSERT_FALSE (choosers.requests().empty()) << "no project chooser";
               EXPECT_EQ (choosers.requests().back().mode, UI::FileChoosers::Mode::openFile);
               ASSERT_TRUE (choosers.choose ({projectFile}));
-              ASSERT_TRUE (waitFor ([&] { return findButton (*window->content.getProjectTabs(), songName) != nullptr; }))
-                  << "no project tab";
+              const auto name = projectFile.getFileNameWithoutExtension();
+              ASSERT_TRUE (waitFor ([&] { return findButton (*window->content.getProjectTabs(), name) != nullptr; }))
+                  << "no project tab " << name;
           });
 
     step ("the same stems and settings",
@@ -496,7 +505,6 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                       << browser.outcomes().joinIntoString ("\n");
                   ASSERT_TRUE (waitFor ([&] { return browser.outcomes().size() == 1; }));
                   EXPECT_EQ (browser.outcomes()[0], "handed over kovra4stems://auth/callback?code=walk (exit 0)");
-                  EXPECT_EQ (dismissDialogsSaying ("Login successful"), 1);
                   EXPECT_TRUE (statusTexts.contains ("Log In needed")) << statusTexts.joinIntoString (" / ");
               });
 
@@ -511,8 +519,17 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   EXPECT_GT (highestProgress, 0.0);
                   EXPECT_GE (requestsTo (standIn, "GET", "/api/jobs/").size(), 4 + 12);
 
-                  // Each silent poll told the user that the program tries again.
-                  EXPECT_EQ (dismissDialogsSaying ("reach server"), 3);
+                  // The sign-in's box, and one for each silent poll, telling the user that the program tries
+                  // again; the job's boxes may have come over the sign-in's.
+                  auto messages = answerMessageBoxes();
+                  EXPECT_EQ (messages.size(), 4) << messages.joinIntoString (" / ");
+                  EXPECT_TRUE (messages.contains ("Login successful")) << messages.joinIntoString (" / ");
+                  messages.removeString ("Login successful");
+                  EXPECT_EQ (messages.size(), 3);
+
+                  for (const auto& message : messages)
+                      EXPECT_TRUE (message.startsWith ("Can't reach server at " + standIn.getBaseUrl() + "/api/jobs/1"))
+                          << message;
               });
 
         step ("see the stems",
@@ -644,6 +661,12 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   ASSERT_EQ (written.size(), 1);
                   projectFile = written[0];
                   EXPECT_FALSE (window->window.hasUnsavedProjects());
+
+                  // The tab takes the project's new name, without the mark of unsaved changes.
+                  auto* tab = dynamic_cast<UI::TabButton*> (
+                      findButton (*window->content.getProjectTabs(), projectFile.getFileNameWithoutExtension()));
+                  ASSERT_NE (tab, nullptr) << "no tab named " << projectFile.getFileNameWithoutExtension();
+                  EXPECT_FALSE (tab->getModifiedLabel().isVisible() && tab->getModifiedLabel().getText().isNotEmpty());
                   EXPECT_EQ (dialogSaying (""), nullptr) << "a box was shown";
               });
 

@@ -52,6 +52,8 @@ public:
     }
 
 private:
+    static constexpr int secondStartLimitMs = 30000;
+
     struct State
     {
         juce::File trustedCa;
@@ -90,12 +92,11 @@ private:
         if (! secondStart.start (juce::StringArray{state.program, location}))
             return "the program could not be started";
 
-        const auto output = secondStart.readAllProcessOutput();
-
-        if (! secondStart.waitForProcessToFinish (60000))
+        // A start that could not hand the address over runs on as a program of its own.
+        if (! secondStart.waitForProcessToFinish (secondStartLimitMs))
         {
             secondStart.kill();
-            return "the second start did not end: " + output;
+            return "the second start did not end: " + secondStart.readAllProcessOutput();
         }
 
         return "handed over " + location + " (exit " + juce::String (secondStart.getExitCode()) + ")";
