@@ -191,8 +191,10 @@ void SeparationMenuItem::resized()
         juce::FlexItem (textColumn).withWidth (width - 30.0f).withHeight (height).withFlex (0.0f, 1.0f));
     // Sized like the button and the item: an item of no size gets no height in a centred row,
     // which would squash the button to nothing.
-    row.items.add (
-        juce::FlexItem (buttonColumn).withWidth ((float)cancelButtonSize).withHeight (height).withFlex (0.0f, 1.0f));
+    row.items.add (juce::FlexItem (buttonColumn)
+                       .withWidth ((float)cancelButtonSize)
+                       .withHeight (height)
+                       .withFlex (0.0f, 1.0f));
     row.items.add (juce::FlexItem().withWidth (5.0f).withFlex (0.0f, 1.0f));
 
     row.performLayout (getLocalBounds());

@@ -1,19 +1,19 @@
 #include "app/kovra4protoApplication.h"
-#include "export/ExportTestSupport.h"
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/dialogs/StatusView.h"
-#include "views/TabButton.h"
 #include "service/engine/EngineTestSupport.h"
 #include "support/BrowserDouble.h"
 #include "support/ComponentProbe.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/SoundCardDouble.h"
+#include "support/SpawnedProgram.h"
 #include "support/TestEnvironment.h"
 #include "support/UserInput.h"
 #include "support/XEvents.h"
+#include "views/TabButton.h"
 
-#include <gtest/gtest.h>
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <unistd.h>
 
@@ -81,13 +81,14 @@ protected:
             return;
 
         screenshotKept = true;
-        const auto file = juce::File (KZ_TEST_BINARY_DIR)
-                              .getChildFile ("walk-failure-" + currentStep.retainCharacters (
-                                                                   "abcdefghijklmnopqrstuvwxyz"
-                                                                   "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") +
-                                             ".png");
+        const auto file =
+            juce::File (KZ_TEST_BINARY_DIR)
+                .getChildFile ("walk-failure-" +
+                               currentStep.retainCharacters ("abcdefghijklmnopqrstuvwxyz"
+                                                             "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789") +
+                               ".png");
         std::cout << (test_support::saveSnapshot (*shown, file) ? "Screenshot of the window: "
-                                                                  : "No screenshot could be written to ")
+                                                                : "No screenshot could be written to ")
                   << file.getFullPathName() << std::endl;
     }
 
@@ -147,14 +148,15 @@ protected:
 
         while (auto* front = juce::Component::getCurrentlyModalComponent())
         {
-            auto* box = dynamic_cast<UI::StatusView*> (
-                test_support::findShowing (*front, [] (juce::Component& c) { return dynamic_cast<UI::StatusView*> (&c) != nullptr; }));
+            auto* box = dynamic_cast<UI::StatusView*> (test_support::findShowing (
+                *front, [] (juce::Component& c) { return dynamic_cast<UI::StatusView*> (&c) != nullptr; }));
 
             if (box == nullptr)
                 break;
 
             messages.add (box->getMessageLabel().getText());
-            EXPECT_TRUE (click (box->getFirstButton())) << "OK cannot be clicked on \"" << messages.strings.getLast() << "\"";
+            EXPECT_TRUE (click (box->getFirstButton()))
+                << "OK cannot be clicked on \"" << messages.strings.getLast() << "\"";
             const juce::Component::SafePointer<juce::Component> closing (front);
 
             if (! waitFor ([&] { return closing == nullptr || ! closing->isShowing(); }, 5000))
@@ -210,7 +212,8 @@ protected:
     const std::vector<std::unique_ptr<UI::StemTrackView>>* stemRows() const
     {
         auto* area = trackArea();
-        return area != nullptr && area->getStemsView() != nullptr ? &area->getStemsView()->getRows() : nullptr;
+        return area != nullptr && area->getStemsView() != nullptr ? &area->getStemsView()->getRows()
+                                                                  : nullptr;
     }
 
     juce::StringArray stemNames() const
@@ -226,7 +229,8 @@ protected:
 
     UI::SeparationButton* separationButton (const juce::String& caption) const
     {
-        return dynamic_cast<UI::SeparationButton*> (findButton (*window->content.getSeparationPanel(), caption));
+        return dynamic_cast<UI::SeparationButton*> (
+            findButton (*window->content.getSeparationPanel(), caption));
     }
 
     /** Picks a format in the export dialog's box as a user does with the keyboard: a click on the box
@@ -236,7 +240,8 @@ protected:
     {
         auto& box = view.formatBox;
         clickOn (&box, "the format box");
-        ASSERT_TRUE (waitFor ([&] { return box.hasKeyboardFocus (true); }, 5000)) << "the format box has no keys";
+        ASSERT_TRUE (waitFor ([&] { return box.hasKeyboardFocus (true); }, 5000))
+            << "the format box has no keys";
         waitFor ([&] { return box.isPopupActive(); }, 1000);
 
         // The open list takes this click and closes.
@@ -255,7 +260,8 @@ protected:
         while (box.getSelectedItemIndex() != target)
         {
             const auto before = box.getSelectedItemIndex();
-            typeKey (view, juce::KeyPress (before < target ? juce::KeyPress::downKey : juce::KeyPress::upKey));
+            typeKey (view,
+                     juce::KeyPress (before < target ? juce::KeyPress::downKey : juce::KeyPress::upKey));
             ASSERT_TRUE (waitFor ([&] { return box.getSelectedItemIndex() != before; }, 5000))
                 << "the arrow keys do not move the format";
         }
@@ -274,7 +280,12 @@ protected:
         Exported result;
         typeKey (window->window, juce::KeyPress ('e', juce::ModifierKeys::ctrlModifier, 0));
         auto* dialog = window->content.getExportDialog();
-        EXPECT_TRUE (waitFor ([&] { return (dialog = window->content.getExportDialog()) != nullptr && dialog->getDialogWindow() != nullptr; }, 5000))
+        EXPECT_TRUE (waitFor (
+            [&] {
+                return (dialog = window->content.getExportDialog()) != nullptr &&
+                       dialog->getDialogWindow() != nullptr;
+            },
+            5000))
             << "Ctrl+E opened no export dialog";
 
         if (dialog == nullptr || dialog->getDialogWindow() == nullptr)
@@ -293,7 +304,8 @@ protected:
         EXPECT_TRUE (waitFor ([&] { return view.folderField.getText().isNotEmpty(); }, 5000));
 
         chooseFormat (view, format);
-        EXPECT_TRUE (waitFor ([&] { return view.exportButton.isEnabled(); }, 5000)) << "Export stays disabled";
+        EXPECT_TRUE (waitFor ([&] { return view.exportButton.isEnabled(); }, 5000))
+            << "Export stays disabled";
         clickOn (&view.exportButton, "Export");
         EXPECT_TRUE (waitFor ([&] { return view.cancelButton.getButtonText() == "Done"; }, 60000))
             << "the export did not finish";
@@ -307,26 +319,34 @@ protected:
         return result;
     }
 
-    /** The file holds the song as FLAC: two channels, its rate and its length. */
-    std::vector<float> readBackFlac (const juce::File& file, const juce::File& scratch)
+    /** The file holds the song as AIFF: two channels, its rate and its length. Gives the samples, channel
+        after channel. */
+    static std::vector<float> readBackAiff (const juce::File& file)
     {
         SCOPED_TRACE (file.getFileName().toStdString());
-        const auto report = export_test::probe (file);
-        const auto* streams = report["streams"].getArray();
+        juce::AiffAudioFormat aiff;
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            aiff.createReaderFor (file.createInputStream().release(), true));
 
-        if (streams == nullptr || streams->size() != 1)
+        if (reader == nullptr)
         {
-            ADD_FAILURE() << "not one audio stream";
+            ADD_FAILURE() << "not an AIFF file";
             return {};
         }
 
-        const auto& stream = streams->getReference (0);
-        EXPECT_EQ (stream["codec_name"].toString(), "flac");
-        EXPECT_EQ ((int)stream["channels"], 2);
-        EXPECT_EQ (stream["sample_rate"].toString().getIntValue(), (int)songRate);
+        EXPECT_EQ (reader->numChannels, 2u);
+        EXPECT_EQ (reader->sampleRate, songRate);
+        EXPECT_EQ (reader->lengthInSamples, songLength) << "the length is not the song's";
 
-        auto samples = export_test::decodeWithFfmpeg (file, scratch);
-        EXPECT_EQ ((int)samples.size(), 2 * songLength) << "the length is not the song's";
+        juce::AudioBuffer<float> buffer ((int)reader->numChannels, (int)reader->lengthInSamples);
+        reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+
+        std::vector<float> samples;
+
+        for (int channel = 0; channel < buffer.getNumChannels(); ++channel)
+            samples.insert (samples.end(), buffer.getReadPointer (channel),
+                            buffer.getReadPointer (channel) + buffer.getNumSamples());
+
         return samples;
     }
 
@@ -410,12 +430,14 @@ void WalkThroughTheWindowTest::reopen (const juce::File& projectFile)
     step ("open the saved project",
           [&]
           {
-              clickOn (findButton (*window->content.getTransportBar(), "Open KOVRA Project"), "the open button");
+              clickOn (findButton (*window->content.getTransportBar(), "Open KOVRA Project"),
+                       "the open button");
               ASSERT_FALSE (choosers.requests().empty()) << "no project chooser";
               EXPECT_EQ (choosers.requests().back().mode, UI::FileChoosers::Mode::openFile);
               ASSERT_TRUE (choosers.choose ({projectFile}));
               const auto name = projectFile.getFileNameWithoutExtension();
-              ASSERT_TRUE (waitFor ([&] { return findButton (*window->content.getProjectTabs(), name) != nullptr; }))
+              ASSERT_TRUE (
+                  waitFor ([&] { return findButton (*window->content.getProjectTabs(), name) != nullptr; }))
                   << "no project tab " << name;
           });
 
@@ -424,7 +446,8 @@ void WalkThroughTheWindowTest::reopen (const juce::File& projectFile)
           {
               ASSERT_TRUE (waitFor ([&] { return stemNames().size() == 2; })) << "no stem rows";
               EXPECT_EQ (stemNames(), juce::StringArray ({"Drums", "Other"}));
-              EXPECT_TRUE ((*stemRows())[0]->getPanel().getDebleedButton().getToggleState()) << "De-bleed is off";
+              EXPECT_TRUE ((*stemRows())[0]->getPanel().getDebleedButton().getToggleState())
+                  << "De-bleed is off";
               EXPECT_FALSE ((*stemRows())[1]->getPanel().getDebleedButton().getToggleState());
               EXPECT_EQ (separationButton ("Drums")->getState(), UI::SeparationButton::shown);
               EXPECT_EQ (separationButton ("Bass")->getState(), UI::SeparationButton::launchable);
@@ -438,7 +461,8 @@ void WalkThroughTheWindowTest::reopen (const juce::File& projectFile)
 
 TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReopen)
 {
-    if (const auto reopened = juce::SystemStats::getEnvironmentVariable (reopenVariable, {}); reopened.isNotEmpty())
+    if (const auto reopened = juce::SystemStats::getEnvironmentVariable (reopenVariable, {});
+        reopened.isNotEmpty())
     {
         reopen (juce::File (reopened));
         return;
@@ -457,12 +481,12 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                                     "json": {"access_token": ")" +
                               token + R"(", "token_type": "Bearer"}}]})";
     const auto failure = R"({"status": 500, "json": {"error": "busy"}})";
-    standIn.setRoutes ("[" + signInRoutes + R"(, {"method": "GET", "path": "/api/jobs/*", "replies": [)" + failure +
-                       "," + failure + "," + failure + R"(, {"pass": true}]}])");
+    standIn.setRoutes ("[" + signInRoutes + R"(, {"method": "GET", "path": "/api/jobs/*", "replies": [)" +
+                       failure + "," + failure + "," + failure + R"(, {"pass": true}]}])");
     standIn.setServiceOptions (R"({"plain_results": true, "running_polls": 12})");
 
-    test_support::ScopedBrowserDouble browser (test_support::StandIn::getCertificateFolder().getChildFile ("ca.pem"),
-                                               KZ_APP_BINARY, callbackScheme);
+    test_support::ScopedBrowserDouble browser (
+        test_support::StandIn::getCertificateFolder().getChildFile ("ca.pem"), KZ_APP_BINARY, callbackScheme);
 
     const auto folder = test_support::getTemporaryHome().getChildFile ("walk");
     ASSERT_TRUE (folder.createDirectory());
@@ -477,8 +501,9 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
             return;
 
         // The sign-in goes to the stand-in; the build's own addresses are placeholders.
-        window->content.getSignIn()->getAuth().setup (standIn.getBaseUrl(), "qmz:user%20audiofile:owner", "aud",
-                                                       "client", "secret", "kovra4stems://auth/callback");
+        window->content.getSignIn()->getAuth().setup (standIn.getBaseUrl(), "qmz:user%20audiofile:owner",
+                                                      "aud", "client", "secret",
+                                                      "kovra4stems://auth/callback");
 
         step ("import a file",
               [&]
@@ -488,7 +513,8 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   ASSERT_EQ (choosers.requests().size(), 1u) << "no import chooser";
                   EXPECT_EQ (choosers.requests()[0].mode, UI::FileChoosers::Mode::openFiles);
                   ASSERT_TRUE (choosers.choose ({song}));
-                  ASSERT_TRUE (waitFor ([&] { return findButton (*window->content.getProjectTabs(), songName) != nullptr; }))
+                  ASSERT_TRUE (waitFor (
+                      [&] { return findButton (*window->content.getProjectTabs(), songName) != nullptr; }))
                       << "no project tab";
                   EXPECT_NE (trackArea(), nullptr) << "the frame shows no track area";
                   EXPECT_EQ (separationButton ("Drums")->getState(), UI::SeparationButton::launchable);
@@ -498,24 +524,33 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
               [&]
               {
                   clickOn (separationButton ("Drums"), "Drums");
-                  ASSERT_TRUE (waitFor ([&] { return browser.addresses().size() == 1; })) << "no browser opened";
+                  ASSERT_TRUE (waitFor ([&] { return browser.addresses().size() == 1; }))
+                      << "no browser opened";
                   EXPECT_TRUE (browser.addresses()[0].startsWith (standIn.getBaseUrl() + "/authorize?"))
                       << browser.addresses()[0];
                   ASSERT_TRUE (waitFor ([&] { return dialogSaying ("Login successful") != nullptr; }, 60000))
                       << browser.outcomes().joinIntoString ("\n");
                   ASSERT_TRUE (waitFor ([&] { return browser.outcomes().size() == 1; }));
-                  EXPECT_EQ (browser.outcomes()[0], "handed over kovra4stems://auth/callback?code=walk (exit 0)");
+                  EXPECT_EQ (browser.outcomes()[0],
+                             "handed over kovra4stems://auth/callback?code=walk (exit 0)");
                   EXPECT_TRUE (statusTexts.contains ("Log In needed")) << statusTexts.joinIntoString (" / ");
               });
 
         step ("watch the job, whose first polls fail",
               [&]
               {
-                  ASSERT_TRUE (waitFor ([&] { return separationButton ("Drums")->getState() >= UI::SeparationButton::selectable; },
-                                        60000))
+                  ASSERT_TRUE (waitFor (
+                      [&]
+                      { return separationButton ("Drums")->getState() >= UI::SeparationButton::selectable; },
+                      60000))
                       << statusTexts.joinIntoString (" / ");
-                  EXPECT_TRUE (waitFor ([&] { return window->content.getSeparationPanel()->getStatusLabel().getText() == "Ready to process"; }));
-                  EXPECT_TRUE (statusTexts.contains ("Processing | song")) << statusTexts.joinIntoString (" / ");
+                  EXPECT_TRUE (waitFor (
+                      [&] {
+                          return window->content.getSeparationPanel()->getStatusLabel().getText() ==
+                                 "Ready to process";
+                      }));
+                  EXPECT_TRUE (statusTexts.contains ("Processing | song"))
+                      << statusTexts.joinIntoString (" / ");
                   EXPECT_GT (highestProgress, 0.0);
                   EXPECT_GE (requestsTo (standIn, "GET", "/api/jobs/").size(), 4 + 12);
 
@@ -528,7 +563,8 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   EXPECT_EQ (messages.size(), 3);
 
                   for (const auto& message : messages)
-                      EXPECT_TRUE (message.startsWith ("Can't reach server at " + standIn.getBaseUrl() + "/api/jobs/1"))
+                      EXPECT_TRUE (message.startsWith ("Can't reach server at " + standIn.getBaseUrl() +
+                                                       "/api/jobs/1"))
                           << message;
               });
 
@@ -569,11 +605,13 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   auto& play = *findButton (*window->content.getTransportBar(), "Play/Pause (Space)");
                   EXPECT_TRUE (play.getToggleState()) << "the play button does not show pause";
                   typeKey (window->window, juce::KeyPress (juce::KeyPress::spaceKey));
-                  EXPECT_TRUE (waitFor ([&] { return ! play.getToggleState(); }, 5000)) << "the second space did not pause";
+                  EXPECT_TRUE (waitFor ([&] { return ! play.getToggleState(); }, 5000))
+                      << "the second space did not pause";
                   test_support::pumpMessagesFor (100);
                   const auto stoppedAt = playHead.getCurrentTime();
                   test_support::pumpMessagesFor (300);
-                  EXPECT_NEAR (playHead.getCurrentTime(), stoppedAt, 0.05) << "the second space did not pause";
+                  EXPECT_NEAR (playHead.getCurrentTime(), stoppedAt, 0.05)
+                      << "the second space did not pause";
               });
 
         Exported plain, debled;
@@ -581,14 +619,25 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
         step ("export the mix and the stems",
               [&]
               {
-                  plain = exportThroughTheDialog (folder.getChildFile ("export"), "Flac");
+                  plain = exportThroughTheDialog (folder.getChildFile ("export"), "Aiff");
                   EXPECT_EQ (plain.listedStems, juce::StringArray ({"Drums", "Other"}));
+                  juce::StringArray names;
+
+                  for (const auto& file : plain.files)
+                      names.add (file.getFileName());
+
+                  EXPECT_EQ (names,
+                             juce::StringArray ({"song_drums.aiff", "song_mix.aiff", "song_other.aiff"}));
                   ASSERT_EQ (plain.files.size(), 3) << "mix and two stems";
 
                   for (const auto& file : plain.files)
                   {
-                      EXPECT_EQ (file.getFileExtension(), ".flac");
-                      readBackFlac (file, folder);
+                      EXPECT_EQ (file.getFileExtension(), ".aiff");
+                      const auto samples = readBackAiff (file);
+                      EXPECT_GT (
+                          juce::FloatVectorOperations::findMaximum (samples.data(), (int)samples.size()),
+                          0.05f)
+                          << file.getFileName() << " is silent";
                   }
               });
 
@@ -598,18 +647,20 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   auto& debleed = (*stemRows())[0]->getPanel().getDebleedButton();
                   EXPECT_FALSE (debleed.getToggleState());
                   typeKey (window->window, juce::KeyPress ('x', {}, 'x'));
-                  EXPECT_TRUE (waitFor ([&] { return debleed.getToggleState(); }, 5000)) << "the key x did not turn De-bleed on for the first stem";
+                  EXPECT_TRUE (waitFor ([&] { return debleed.getToggleState(); }, 5000))
+                      << "the key x did not turn De-bleed on for the first stem";
 
-                  debled = exportThroughTheDialog (folder.getChildFile ("export-debleed"), "Flac");
+                  debled = exportThroughTheDialog (folder.getChildFile ("export-debleed"), "Aiff");
                   ASSERT_EQ (debled.files.size(), 3);
                   ASSERT_EQ (plain.files.size(), 3);
 
                   // Sorted by name: the mix, then the stems.
-                  const auto drumsBefore = readBackFlac (plain.files[0], folder);
-                  const auto drumsAfter = readBackFlac (debled.files[0], folder);
-                  EXPECT_TRUE (debled.files[0].getFileName().contains ("drums")) << debled.files[0].getFileName();
+                  const auto drumsBefore = readBackAiff (plain.files[0]);
+                  const auto drumsAfter = readBackAiff (debled.files[0]);
+                  EXPECT_TRUE (debled.files[0].getFileName().contains ("drums"))
+                      << debled.files[0].getFileName();
                   EXPECT_NE (drumsBefore, drumsAfter) << "De-bleed did not change the drums";
-                  EXPECT_EQ (readBackFlac (plain.files[2], folder), readBackFlac (debled.files[2], folder))
+                  EXPECT_EQ (readBackAiff (plain.files[2]), readBackAiff (debled.files[2]))
                       << "De-bleed of the drums changed " << debled.files[2].getFileName();
               });
 
@@ -619,29 +670,41 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   standIn.setRoutes ("[" + signInRoutes + "]");
                   standIn.setServiceOptions (R"({"plain_results": true, "running_polls": 100000})");
                   clickOn (separationButton ("Bass"), "Bass");
-                  ASSERT_TRUE (waitFor ([&] { return statusTexts.contains ("Processing | song") &&
-                                                      window->content.getSeparationPanel()->getStatusLabel().getText() == "Processing | song" &&
-                                                      requestsTo (standIn, "POST", "/api/").size() == 2; }))
+                  ASSERT_TRUE (waitFor (
+                      [&]
+                      {
+                          return statusTexts.contains ("Processing | song") &&
+                                 window->content.getSeparationPanel()->getStatusLabel().getText() ==
+                                     "Processing | song" &&
+                                 requestsTo (standIn, "POST", "/api/").size() == 2;
+                      }))
                       << statusTexts.joinIntoString (" / ");
 
                   auto& panel = *window->content.getSeparationPanel();
                   clickOn (findButton (panel, "Separation Menu"), "the separation menu button");
                   auto& menu = *window->content.getSeparationMenu();
-                  ASSERT_TRUE (waitFor ([&] { return menu.isShowing(); }, 3000)) << "the separation menu did not open";
+                  ASSERT_TRUE (waitFor ([&] { return menu.isShowing(); }, 3000))
+                      << "the separation menu did not open";
                   ASSERT_EQ (menu.getSeparationList().getEntries().size(), 1u);
-                  clickOn (&menu.getSeparationList().getEntries()[0].item->getCancelButton(), "the cancel button");
+                  clickOn (&menu.getSeparationList().getEntries()[0].item->getCancelButton(),
+                           "the cancel button");
 
-                  EXPECT_TRUE (waitFor ([&] { return requestsTo (standIn, "DELETE", "/api/jobs/").size() == 1; }))
+                  EXPECT_TRUE (
+                      waitFor ([&] { return requestsTo (standIn, "DELETE", "/api/jobs/").size() == 1; }))
                       << "the service heard of no cancel: " << requestLines (standIn).joinIntoString (", ");
-                  EXPECT_TRUE (waitFor ([&] { return separationButton ("Bass")->getState() == UI::SeparationButton::launchable; }));
+                  EXPECT_TRUE (waitFor (
+                      [&]
+                      { return separationButton ("Bass")->getState() == UI::SeparationButton::launchable; }));
                   EXPECT_TRUE (menu.getSeparationList().getEntries().empty());
-                  EXPECT_TRUE (waitFor ([&] { return panel.getStatusLabel().getText() == "Ready to process"; }));
+                  EXPECT_TRUE (
+                      waitFor ([&] { return panel.getStatusLabel().getText() == "Ready to process"; }));
 
                   clickOn (findButton (panel, "Separation Menu"), "the separation menu button");
                   EXPECT_FALSE (menu.isVisible());
 
                   test_support::pumpMessagesFor (200);
-                  EXPECT_EQ (stemNames(), juce::StringArray ({"Drums", "Other"})) << "the cancelled stems appeared";
+                  EXPECT_EQ (stemNames(), juce::StringArray ({"Drums", "Other"}))
+                      << "the cancelled stems appeared";
                   EXPECT_EQ (dialogSaying (""), nullptr) << "a box was shown";
                   standIn.setServiceOptions (R"({"plain_results": true, "running_polls": 12})");
               });
@@ -663,10 +726,11 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   EXPECT_FALSE (window->window.hasUnsavedProjects());
 
                   // The tab takes the project's new name, without the mark of unsaved changes.
-                  auto* tab = dynamic_cast<UI::TabButton*> (
-                      findButton (*window->content.getProjectTabs(), projectFile.getFileNameWithoutExtension()));
+                  auto* tab = dynamic_cast<UI::TabButton*> (findButton (
+                      *window->content.getProjectTabs(), projectFile.getFileNameWithoutExtension()));
                   ASSERT_NE (tab, nullptr) << "no tab named " << projectFile.getFileNameWithoutExtension();
-                  EXPECT_FALSE (tab->getModifiedLabel().isVisible() && tab->getModifiedLabel().getText().isNotEmpty());
+                  EXPECT_FALSE (tab->getModifiedLabel().isVisible() &&
+                                tab->getModifiedLabel().getText().isNotEmpty());
                   EXPECT_EQ (dialogSaying (""), nullptr) << "a box was shown";
               });
 
@@ -674,12 +738,16 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
               [&]
               {
                   ASSERT_TRUE (test_support::closeWindow (window->window));
-                  ASSERT_TRUE (waitFor ([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }))
-                      << "the program did not quit; boxes: " << (dialogSaying ("") != nullptr ? dialogSaying ("")->getName() : juce::String ("none"));
+                  ASSERT_TRUE (
+                      waitFor ([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }))
+                      << "the program did not quit; boxes: "
+                      << (dialogSaying ("") != nullptr ? dialogSaying ("")->getName()
+                                                       : juce::String ("none"));
                   shown = nullptr;
                   window.reset();
                   application.shutdown();
-                  EXPECT_TRUE (test_support::pumpMessagesUntil ([] { return runningChildren().isEmpty(); }, 10000))
+                  EXPECT_TRUE (
+                      test_support::pumpMessagesUntil ([] { return runningChildren().isEmpty(); }, 10000))
                       << runningChildren().joinIntoString ("\n");
               });
     }
@@ -691,16 +759,14 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
 
               // A new process, as a new start of the program is: this one can no longer run a message loop.
               const auto output = folder.getChildFile ("reopen.log");
-              juce::ChildProcess run;
               const auto self = juce::File::getSpecialLocation (juce::File::currentExecutableFile);
               ::setenv (reopenVariable, projectFile.getFullPathName().toRawUTF8(), 1);
-              const auto started =
-                  run.start (juce::StringArray{self.getFullPathName(),
-                                               "--gtest_filter=WalkThroughTheWindowTest.ImportSeparateSignInPlayExportSaveQuitAndReopen"});
+              test_support::SpawnedProgram run (
+                  {self.getFullPathName(),
+                   "--gtest_filter=WalkThroughTheWindowTest.ImportSeparateSignInPlayExportSaveQuitAndReopen"},
+                  output);
               ::unsetenv (reopenVariable);
-              ASSERT_TRUE (started);
-              const auto text = run.readAllProcessOutput();
-              EXPECT_TRUE (run.waitForProcessToFinish (60000));
-              EXPECT_EQ (run.getExitCode(), 0u) << text;
+              ASSERT_TRUE (run.started);
+              EXPECT_EQ (run.waitForExit (90000), std::optional<int> (0)) << output.loadFileAsString();
           });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/platform/Launcher.h"
+#include "support/SpawnedProgram.h"
 
 #include <memory>
 #include <mutex>
@@ -74,32 +75,32 @@ private:
 
     static juce::String visit (const State& state, const juce::String& address)
     {
-        juce::ChildProcess curl;
+        const juce::TemporaryFile headers, output;
+        SpawnedProgram curl ({"curl", "-sS", "--max-time", "20", "--cacert",
+                              state.trustedCa.getFullPathName(), "-o", "/dev/null", "-D",
+                              headers.getFile().getFullPathName(), address},
+                             output.getFile());
 
-        if (! curl.start (juce::StringArray{"curl", "-sS", "--max-time", "20", "--cacert",
-                                            state.trustedCa.getFullPathName(), "-o", "/dev/null", "-D", "-",
-                                            address}))
-            return "curl could not be started";
+        if (! curl.started || curl.waitForExit (30000) != std::optional<int> (0))
+            return "the page could not be fetched: " + output.getFile().loadFileAsString();
 
-        const auto headers = curl.readAllProcessOutput();
-        const auto location = locationOf (headers);
+        const auto location = locationOf (headers.getFile().loadFileAsString());
 
         if (! location.startsWith (state.scheme + ":"))
-            return "the page sent the browser nowhere: " + headers;
-
-        juce::ChildProcess secondStart;
-
-        if (! secondStart.start (juce::StringArray{state.program, location}))
-            return "the program could not be started";
+            return "the page sent the browser nowhere: " + headers.getFile().loadFileAsString();
 
         // A start that could not hand the address over runs on as a program of its own.
-        if (! secondStart.waitForProcessToFinish (secondStartLimitMs))
-        {
-            secondStart.kill();
-            return "the second start did not end: " + secondStart.readAllProcessOutput();
-        }
+        SpawnedProgram secondStart ({state.program, location}, output.getFile());
 
-        return "handed over " + location + " (exit " + juce::String (secondStart.getExitCode()) + ")";
+        if (! secondStart.started)
+            return "the program could not be started";
+
+        const auto status = secondStart.waitForExit (secondStartLimitMs);
+
+        if (! status.has_value())
+            return "the second start did not end: " + output.getFile().loadFileAsString();
+
+        return "handed over " + location + " (exit " + juce::String (*status) + ")";
     }
 
     struct Browser final : platform::Launcher

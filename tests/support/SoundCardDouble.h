@@ -84,8 +84,8 @@ private:
         while (! threadShouldExit())
         {
             block.clear();
-            callback->audioDeviceIOCallbackWithContext (nullptr, 0, block.getArrayOfWritePointers(), 2, blockSize,
-                                                        {});
+            callback->audioDeviceIOCallbackWithContext (nullptr, 0, block.getArrayOfWritePointers(), 2,
+                                                        blockSize, {});
             peak = juce::jmax (peak.load(), block.getMagnitude (0, blockSize));
 
             next += blockMs;

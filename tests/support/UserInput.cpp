@@ -50,8 +50,9 @@ bool wakeUp (unsigned long window)
 unsigned long windowOf (juce::Component& component)
 {
     auto* peer = component.getPeer();
-    return peer != nullptr ? (unsigned long)reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle())
-                           : 0;
+    return peer != nullptr
+               ? (unsigned long)reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle())
+               : 0;
 }
 } // namespace
 
@@ -175,14 +176,14 @@ juce::Component* findOnDesktop (const std::function<bool (juce::Component&)>& ma
 
 juce::Button* findButton (juce::Component& root, const juce::String& captionOrTooltip)
 {
-    return dynamic_cast<juce::Button*> (findShowing (root,
-                                                     [&] (juce::Component& c)
-                                                     {
-                                                         auto* button = dynamic_cast<juce::Button*> (&c);
-                                                         return button != nullptr &&
-                                                                (button->getButtonText() == captionOrTooltip ||
-                                                                 button->getTooltip() == captionOrTooltip);
-                                                     }));
+    return dynamic_cast<juce::Button*> (
+        findShowing (root,
+                     [&] (juce::Component& c)
+                     {
+                         auto* button = dynamic_cast<juce::Button*> (&c);
+                         return button != nullptr && (button->getButtonText() == captionOrTooltip ||
+                                                      button->getTooltip() == captionOrTooltip);
+                     }));
 }
 
 juce::Label* findLabel (juce::Component& root, const juce::String& text)
@@ -191,7 +192,8 @@ juce::Label* findLabel (juce::Component& root, const juce::String& text)
                                                     [&] (juce::Component& c)
                                                     {
                                                         auto* label = dynamic_cast<juce::Label*> (&c);
-                                                        return label != nullptr && label->getText().contains (text);
+                                                        return label != nullptr &&
+                                                               label->getText().contains (text);
                                                     }));
 }
 

@@ -7,9 +7,10 @@ namespace test_support
 {
 
 /** Moves the display's pointer to the middle of a component and clicks there with the left button,
-    through its window's peer as the windowing system reports a click: the component under that point gets it, so something drawn over the target
-    takes the click instead. False when the target is not showing or not what lies under the point (no
-    click is made then), and when a modal box or list in front took the click, as it does a user's. */
+    through its window's peer as the windowing system reports a click: the component under that point gets it,
+   so something drawn over the target takes the click instead. False when the target is not showing or not
+   what lies under the point (no click is made then), and when a modal box or list in front took the click, as
+   it does a user's. */
 bool click (juce::Component& target, juce::ModifierKeys heldKeys = {});
 
 /** Types a key (with its Ctrl or Shift) into the window that holds the component, as X key press and

@@ -22,14 +22,16 @@ struct Xlib
         openDisplay = reinterpret_cast<decltype (openDisplay)> (::dlsym (library, "XOpenDisplay"));
         sendEvent = reinterpret_cast<decltype (sendEvent)> (::dlsym (library, "XSendEvent"));
         flush = reinterpret_cast<decltype (flush)> (::dlsym (library, "XFlush"));
-        keysymToKeycode = reinterpret_cast<decltype (keysymToKeycode)> (::dlsym (library, "XKeysymToKeycode"));
+        keysymToKeycode =
+            reinterpret_cast<decltype (keysymToKeycode)> (::dlsym (library, "XKeysymToKeycode"));
         internAtom = reinterpret_cast<decltype (internAtom)> (::dlsym (library, "XInternAtom"));
         defaultRoot = reinterpret_cast<decltype (defaultRoot)> (::dlsym (library, "XDefaultRootWindow"));
         warpPointer = reinterpret_cast<decltype (warpPointer)> (::dlsym (library, "XWarpPointer"));
         sync = reinterpret_cast<decltype (sync)> (::dlsym (library, "XSync"));
 
-        if (openDisplay != nullptr && sendEvent != nullptr && flush != nullptr && keysymToKeycode != nullptr &&
-            internAtom != nullptr && defaultRoot != nullptr && warpPointer != nullptr && sync != nullptr)
+        if (openDisplay != nullptr && sendEvent != nullptr && flush != nullptr &&
+            keysymToKeycode != nullptr && internAtom != nullptr && defaultRoot != nullptr &&
+            warpPointer != nullptr && sync != nullptr)
             display = openDisplay (nullptr);
     }
 
@@ -89,8 +91,9 @@ bool defineWindowManagerAtoms()
     if (x.display == nullptr)
         return false;
 
-    for (const auto* name : {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
-                             "WM_STATE", "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+    for (const auto* name :
+         {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+          "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
         x.internAtom (x.display, name, False);
 
     x.sync (x.display, False);
