@@ -1,5 +1,4 @@
 #include "app/kovra4protoApplication.h"
-#include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/dialogs/StatusView.h"
 #include "service/engine/EngineTestSupport.h"
 #include "support/BrowserDouble.h"
@@ -12,7 +11,9 @@
 #include "support/XEvents.h"
 #include "views/TabButton.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <unistd.h>
@@ -29,7 +30,7 @@ constexpr const char* songName = "song";
 constexpr const char* reopenVariable = "KZ_WALK_REOPEN_PROJECT";
 const juce::String callbackScheme = "kovra4stems";
 
-/** Where the program's window is, found the way a user finds things: by what is written on them. */
+/** The program's main window and its content, while it runs. */
 struct Window
 {
     MainWindow& window;
@@ -350,6 +351,10 @@ protected:
         return samples;
     }
 
+    /** The window's close button, as the window manager reports its click; then the program's end, which
+        leaves nothing running. */
+    void quit (kovra4protoApplication& application);
+
     /** The walk of a second run: the program starts again and opens the saved project. */
     void reopen (const juce::File& projectFile);
 
@@ -386,6 +391,16 @@ juce::StringArray requestLines (const test_support::StandIn& standIn)
     return lines;
 }
 
+/** A file of /proc, its zero bytes (between a process's arguments) read as blanks: such files tell no
+    size, so the framework's readers find them empty. */
+juce::String readProcFile (const juce::File& file)
+{
+    std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
+    std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    std::replace (text.begin(), text.end(), '\0', ' ');
+    return juce::String::fromUTF8 (text.data(), (int)text.size());
+}
+
 /** The processes this process started that still run, but the stand-in's. */
 juce::StringArray runningChildren()
 {
@@ -400,24 +415,30 @@ juce::StringArray runningChildren()
         if (! folder.getFileName().containsOnly ("0123456789"))
             continue;
 
-        const auto stat = folder.getChildFile ("stat").loadFileAsString();
+        const auto stat = readProcFile (folder.getChildFile ("stat"));
         const auto fields =
             juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), true);
-        // The arguments are separated by zero bytes.
-        juce::MemoryBlock commandLine;
-        folder.getChildFile ("cmdline").loadFileAsData (commandLine);
-
-        for (size_t i = 0; i < commandLine.getSize(); ++i)
-            if (commandLine[i] == 0)
-                commandLine[i] = ' ';
-
-        const auto command = commandLine.toString();
+        const auto command = readProcFile (folder.getChildFile ("cmdline"));
 
         if (fields.size() > 1 && fields[1] == self && fields[0] != "Z" && ! command.contains ("standin.py"))
             found.add (command);
     }
 
     return found;
+}
+
+void WalkThroughTheWindowTest::quit (kovra4protoApplication& application)
+{
+    ASSERT_TRUE (test_support::closeWindow (window->window));
+    ASSERT_TRUE (waitFor ([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }))
+        << "the program did not quit; a box says: "
+        << (dialogSaying ("") != nullptr ? dialogSaying ("")->getName() : juce::String ("nothing"));
+
+    shown = nullptr;
+    window.reset();
+    application.shutdown();
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([] { return runningChildren().isEmpty(); }, 10000))
+        << runningChildren().joinIntoString ("\n");
 }
 
 void WalkThroughTheWindowTest::reopen (const juce::File& projectFile)
@@ -454,8 +475,7 @@ void WalkThroughTheWindowTest::reopen (const juce::File& projectFile)
               EXPECT_EQ (dialogSaying (""), nullptr) << "a box was shown";
           });
 
-    step ("quit", [&] { application.shutdown(); });
-    window.reset();
+    step ("quit", [&] { quit (application); });
 }
 } // namespace
 
@@ -734,22 +754,7 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   EXPECT_EQ (dialogSaying (""), nullptr) << "a box was shown";
               });
 
-        step ("quit",
-              [&]
-              {
-                  ASSERT_TRUE (test_support::closeWindow (window->window));
-                  ASSERT_TRUE (
-                      waitFor ([] { return juce::MessageManager::getInstance()->hasStopMessageBeenSent(); }))
-                      << "the program did not quit; boxes: "
-                      << (dialogSaying ("") != nullptr ? dialogSaying ("")->getName()
-                                                       : juce::String ("none"));
-                  shown = nullptr;
-                  window.reset();
-                  application.shutdown();
-                  EXPECT_TRUE (
-                      test_support::pumpMessagesUntil ([] { return runningChildren().isEmpty(); }, 10000))
-                      << runningChildren().joinIntoString ("\n");
-              });
+        step ("quit", [&] { quit (application); });
     }
 
     step ("reopen the saved project in a new run",
