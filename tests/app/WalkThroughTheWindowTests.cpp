@@ -3,6 +3,7 @@
 #include "service/engine/EngineTestSupport.h"
 #include "support/BrowserDouble.h"
 #include "support/ComponentProbe.h"
+#include "support/PrivateDisplay.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/SoundCardDouble.h"
 #include "support/SpawnedProgram.h"
@@ -29,6 +30,8 @@ constexpr int songLength = 66150; // 1.5 s
 constexpr const char* songName = "song";
 constexpr const char* reopenVariable = "KZ_WALK_REOPEN_PROJECT";
 const juce::String callbackScheme = "kovra4stems";
+constexpr int displayWidth = 1440;
+constexpr int displayHeight = 900;
 
 /** The program's main window and its content, while it runs. */
 struct Window
@@ -46,7 +49,12 @@ struct Window
 class WalkThroughTheWindowTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE (test_support::x11::defineWindowManagerAtoms()); }
+    void SetUp() override
+    {
+        ASSERT_TRUE (test_support::usePrivateDisplay (displayWidth, displayHeight))
+            << "no display of its own";
+        ASSERT_TRUE (test_support::x11::defineWindowManagerAtoms());
+    }
 
     void TearDown() override
     {
@@ -193,6 +201,11 @@ protected:
     void startProgram (kovra4protoApplication& application)
     {
         application.initialise ({});
+
+        const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+        ASSERT_NE (display, nullptr);
+        ASSERT_EQ (display->totalArea, juce::Rectangle<int> (displayWidth, displayHeight))
+            << "the program is not on the test's own display";
 
         auto* mainWindow = application.getMainWindow();
         ASSERT_NE (mainWindow, nullptr);
@@ -401,7 +414,7 @@ juce::String readProcFile (const juce::File& file)
     return juce::String::fromUTF8 (text.data(), (int)text.size());
 }
 
-/** The processes this process started that still run, but the stand-in's. */
+/** The processes this process started that still run, but the stand-in's and the display's. */
 juce::StringArray runningChildren()
 {
     juce::StringArray found;
@@ -420,7 +433,8 @@ juce::StringArray runningChildren()
             juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), true);
         const auto command = readProcFile (folder.getChildFile ("cmdline"));
 
-        if (fields.size() > 1 && fields[1] == self && fields[0] != "Z" && ! command.contains ("standin.py"))
+        if (fields.size() > 1 && fields[1] == self && fields[0] != "Z" && ! command.contains ("standin.py") &&
+            ! command.startsWith ("Xvfb "))
             found.add (command);
     }
 
