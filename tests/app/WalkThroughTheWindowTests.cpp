@@ -318,6 +318,10 @@ protected:
         EXPECT_TRUE (waitFor ([&] { return view.folderField.getText().isNotEmpty(); }, 5000));
 
         chooseFormat (view, format);
+
+        if (HasFatalFailure())
+            return result;
+
         EXPECT_TRUE (waitFor ([&] { return view.exportButton.isEnabled(); }, 5000))
             << "Export stays disabled";
         clickOn (&view.exportButton, "Export");
@@ -688,7 +692,7 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   ASSERT_EQ (debled.files.size(), 3);
                   ASSERT_EQ (plain.files.size(), 3);
 
-                  // Sorted by name: the mix, then the stems.
+                  // Sorted by name: the drums, the mix, the other stem.
                   const auto drumsBefore = readBackAiff (plain.files[0]);
                   const auto drumsAfter = readBackAiff (debled.files[0]);
                   EXPECT_TRUE (debled.files[0].getFileName().contains ("drums"))
