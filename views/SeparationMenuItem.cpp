@@ -189,7 +189,12 @@ void SeparationMenuItem::resized()
     row.justifyContent = juce::FlexBox::JustifyContent::spaceBetween;
     row.items.add (
         juce::FlexItem (textColumn).withWidth (width - 30.0f).withHeight (height).withFlex (0.0f, 1.0f));
-    row.items.add (juce::FlexItem (buttonColumn).withFlex (0.0f, 1.0f));
+    // Sized like the button and the item: an item of no size gets no height in a centred row,
+    // which would squash the button to nothing.
+    row.items.add (juce::FlexItem (buttonColumn)
+                       .withWidth ((float)cancelButtonSize)
+                       .withHeight (height)
+                       .withFlex (0.0f, 1.0f));
     row.items.add (juce::FlexItem().withWidth (5.0f).withFlex (0.0f, 1.0f));
 
     row.performLayout (getLocalBounds());

@@ -157,6 +157,22 @@ TEST_F (SeparationMenuTest, LaysOutTheListBetweenTwoLinesWithCancelAllAtTheRight
     EXPECT_TRUE (test_support::hasColour (snapshot, 0, 100, juce::Colour (0xff737682), 2));
 }
 
+TEST_F (SeparationMenuTest, EachItemShowsItsCancelButtonBesideTheProgressBar)
+{
+    makeMenu();
+    setPending (0, {0});
+    auto& entry = item (0);
+    ASSERT_EQ (entry.getHeight(), UI::SeparationMenuItem::itemHeight);
+
+    // 15 by 15 at the right, its centre about three quarters down the item.
+    const auto button = entry.getCancelButton().getBounds();
+    EXPECT_EQ (button.getWidth(), 15);
+    EXPECT_EQ (button.getHeight(), 15);
+    EXPECT_NEAR (button.getCentreY(), entry.getHeight() * 3 / 4, 2);
+    EXPECT_NEAR (button.getRight(), entry.getWidth() - 10, 2);
+    EXPECT_GT (button.getX(), entry.getProgressBar().getRight());
+}
+
 TEST_F (SeparationMenuTest, ACancelClickIsCarriedOutAfterTheClickWhileItsItemStillExists)
 {
     const test_support::ProjectRequests requests (tree.projectNode (0));

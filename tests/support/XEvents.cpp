@@ -1,0 +1,155 @@
+#include "support/XEvents.h"
+
+#include <X11/Xlib.h>
+#include <dlfcn.h>
+#include <initializer_list>
+
+namespace test_support::x11
+{
+
+namespace
+{
+/** The few Xlib calls the tests make, looked up by name as the framework does: no X11 link. */
+struct Xlib
+{
+    Xlib()
+    {
+        library = ::dlopen ("libX11.so.6", RTLD_NOW | RTLD_GLOBAL);
+
+        if (library == nullptr)
+            return;
+
+        openDisplay = reinterpret_cast<decltype (openDisplay)> (::dlsym (library, "XOpenDisplay"));
+        sendEvent = reinterpret_cast<decltype (sendEvent)> (::dlsym (library, "XSendEvent"));
+        flush = reinterpret_cast<decltype (flush)> (::dlsym (library, "XFlush"));
+        keysymToKeycode =
+            reinterpret_cast<decltype (keysymToKeycode)> (::dlsym (library, "XKeysymToKeycode"));
+        internAtom = reinterpret_cast<decltype (internAtom)> (::dlsym (library, "XInternAtom"));
+        defaultRoot = reinterpret_cast<decltype (defaultRoot)> (::dlsym (library, "XDefaultRootWindow"));
+        warpPointer = reinterpret_cast<decltype (warpPointer)> (::dlsym (library, "XWarpPointer"));
+        sync = reinterpret_cast<decltype (sync)> (::dlsym (library, "XSync"));
+
+        if (openDisplay != nullptr && sendEvent != nullptr && flush != nullptr &&
+            keysymToKeycode != nullptr && internAtom != nullptr && defaultRoot != nullptr &&
+            warpPointer != nullptr && sync != nullptr)
+            display = openDisplay (nullptr);
+    }
+
+    // The connection stays open for the process: events already sent must not be lost with it.
+    void* library = nullptr;
+    Display* (*openDisplay) (const char*) = nullptr;
+    Status (*sendEvent) (Display*, Window, Bool, long, XEvent*) = nullptr;
+    int (*flush) (Display*) = nullptr;
+    KeyCode (*keysymToKeycode) (Display*, KeySym) = nullptr;
+    Atom (*internAtom) (Display*, const char*, Bool) = nullptr;
+    Window (*defaultRoot) (Display*) = nullptr;
+    int (*warpPointer) (Display*, Window, Window, int, int, unsigned int, unsigned int, int, int) = nullptr;
+    int (*sync) (Display*, Bool) = nullptr;
+    Display* display = nullptr;
+};
+
+Xlib& xlib()
+{
+    static Xlib instance;
+    return instance;
+}
+} // namespace
+
+bool sendKey (unsigned long window, unsigned long keysym, unsigned int modifiers, bool press)
+{
+    auto& x = xlib();
+
+    if (x.display == nullptr)
+        return false;
+
+    const auto keycode = x.keysymToKeycode (x.display, keysym);
+
+    if (keycode == 0)
+        return false;
+
+    XEvent event{};
+    event.xkey.type = press ? KeyPress : KeyRelease;
+    event.xkey.display = x.display;
+    event.xkey.window = window;
+    event.xkey.root = x.defaultRoot (x.display);
+    event.xkey.subwindow = 0;
+    event.xkey.time = CurrentTime;
+    event.xkey.x = event.xkey.y = event.xkey.x_root = event.xkey.y_root = 1;
+    event.xkey.state = modifiers;
+    event.xkey.keycode = keycode;
+    event.xkey.same_screen = True;
+
+    const auto sent = x.sendEvent (x.display, window, False, press ? KeyPressMask : KeyReleaseMask, &event);
+    x.flush (x.display);
+    return sent != 0;
+}
+
+bool defineWindowManagerAtoms()
+{
+    auto& x = xlib();
+
+    if (x.display == nullptr)
+        return false;
+
+    for (const auto* name :
+         {"WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE", "WM_STATE",
+          "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE", "_NET_WM_STATE_HIDDEN"})
+        x.internAtom (x.display, name, False);
+
+    x.sync (x.display, False);
+    return true;
+}
+
+bool movePointer (int screenX, int screenY)
+{
+    auto& x = xlib();
+
+    if (x.display == nullptr)
+        return false;
+
+    x.warpPointer (x.display, None, x.defaultRoot (x.display), 0, 0, 0, 0, screenX, screenY);
+    x.sync (x.display, False);
+    return true;
+}
+
+bool sendWakeUp (unsigned long window)
+{
+    auto& x = xlib();
+
+    if (x.display == nullptr)
+        return false;
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = x.display;
+    event.xclient.window = window;
+    event.xclient.message_type = x.internAtom (x.display, "KZ_TEST_WAKE_UP", False);
+    event.xclient.format = 32;
+
+    const auto sent = x.sendEvent (x.display, window, False, NoEventMask, &event);
+    x.flush (x.display);
+    return sent != 0;
+}
+
+bool sendCloseRequest (unsigned long window)
+{
+    auto& x = xlib();
+
+    if (x.display == nullptr)
+        return false;
+
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = x.display;
+    event.xclient.window = window;
+    event.xclient.message_type = x.internAtom (x.display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = (long)x.internAtom (x.display, "WM_DELETE_WINDOW", False);
+    event.xclient.data.l[1] = CurrentTime;
+
+    const auto sent = x.sendEvent (x.display, window, False, NoEventMask, &event);
+    x.flush (x.display);
+    return sent != 0;
+}
+
+} // namespace test_support::x11
