@@ -1,6 +1,7 @@
 #include "app/kovra4protoApplication.h"
 
 #include "app/LaunchArguments.h"
+#include "audio/vesp/FftwPlanner.h"
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/errors/ErrorHandler.h"
 #include "foundation/exceptions/Exceptions.h"
@@ -9,6 +10,12 @@
 #include "model/ProjectFile.h"
 #include "service/auth/TokenKeyStore.h"
 #include "views/WebBrowserReleaser.h"
+
+namespace
+{
+/** FFTW's wisdom about this machine, in the settings folder. */
+constexpr const char* fftWisdomFileName = "fftw.wisdom";
+} // namespace
 
 kovra4protoApplication::kovra4protoApplication (DocumentModelFactory modelFactory)
     : makeModel (std::move (modelFactory))
@@ -50,6 +57,11 @@ void kovra4protoApplication::initialise (const juce::String&)
         [] { platform::QuitSignalHandler::requestApplicationQuit(); });
 
     settings::setUpStorage (*settingsHolder);
+
+    // Measured transforms make de-bleed a third faster than estimated ones. What measuring learns
+    // is kept beside the settings, so only the first playback on a machine waits for it.
+    vesp::FftwPlanner::getInstance().useMeasuredPlans (
+        settings::getSettingsFolder().getChildFile (fftWisdomFileName));
 
     // A keyring can take seconds to answer: by the time the window asks
     // whether the user is signed in, the key should be known.

@@ -1,9 +1,11 @@
 #include "audio/StrengthProcessor.h"
 
+#include "audio/vesp/Fft.h"
 #include "audio/vesp/VectorLoop.h"
 #include "audio/vesp/Window.h"
 #include "foundation/exceptions/Exceptions.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace strength
@@ -47,10 +49,21 @@ KOVRA_VECTOR_LOOP void applyMask (const std::complex<float>* original, const flo
     }
 }
 
+bool isEmpty (MultichannelRingBuffer& ring) noexcept
+{
+    return ring.getChannelCount() == 0 || ring.getChannel (0).getStoredCount() == 0;
+}
+
 } // namespace
 
 StrengthProcessor::StrengthProcessor() = default;
 StrengthProcessor::~StrengthProcessor() = default;
+
+void StrengthProcessor::makeTransformPlans()
+{
+    std::error_code status;
+    vesp::createFft (fftSize, status);
+}
 
 void StrengthProcessor::checkLayout (std::uint64_t channelsPerSource, std::uint64_t stemCount)
 {
@@ -140,6 +153,12 @@ bool StrengthProcessor::process (juce::AudioBuffer<float>& buffer, bool shouldAp
 
     const auto count = static_cast<std::uint32_t> (buffer.getNumSamples());
 
+    if (count == blockSize && isEmpty (*inputRing) && isEmpty (*outputRing))
+    {
+        processWhole (buffer);
+        return true;
+    }
+
     // A buffer longer than the input ring takes is dropped whole; the source
     // mixer's priming relies on that for latencies above three blocks.
     for (int c = 0; c < channels; ++c)
@@ -156,6 +175,19 @@ bool StrengthProcessor::process (juce::AudioBuffer<float>& buffer, bool shouldAp
             return false;
 
     return true;
+}
+
+void StrengthProcessor::processWhole (juce::AudioBuffer<float>& buffer)
+{
+    const auto channels = block->getChannelCount();
+
+    for (std::uint8_t c = 0; c < channels; ++c)
+        std::copy_n (buffer.getReadPointer (c), blockSize, block->getChannel (c));
+
+    filter.processBlock (*block);
+
+    for (std::uint8_t c = 0; c < channels; ++c)
+        std::copy_n (block->getChannel (c), blockSize, buffer.getWritePointer (c));
 }
 
 void StrengthProcessor::reset()

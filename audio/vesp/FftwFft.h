@@ -12,9 +12,10 @@ struct FftwPlans;
 
 /** The real DFT computed by FFTW (single precision).
 
-    Plans are made once per length for the whole process and shared: FFTW's
-    planner is not thread-safe, but executing a plan on new arrays is, so
-    set-up takes a lock and the transforms never do.
+    Plans come from the process's FftwPlanner, made once per length and
+    shared: FFTW's planner is not thread-safe, but executing a plan on new
+    arrays is, so set-up takes a lock (and may measure plans for a while)
+    and the transforms never do.
 */
 class FftwFft : public Fft
 {
@@ -29,8 +30,12 @@ public:
 
     int forward (const float* input, std::complex<float>* output) override;
     int inverse (const std::complex<float>* input, float* output) override;
+    int inverseUnscaled (std::complex<float>* bins, float* output) override;
 
 private:
+    /** Runs the inverse plan on bins FFTW may overwrite. */
+    int transformBack (std::complex<float>* alignedBins, float* output);
+
     std::uint32_t size = 0;
     const FftwPlans* plans = nullptr;
     AlignedArray<float> signalScratch;
