@@ -121,12 +121,16 @@ ExportFileWriter::createWriter (int format, juce::OutputStream* stream, double s
 
 void ExportFileWriter::write (const juce::AudioBuffer<float>& block, int numSamples)
 {
-    writeConverted (resampler.process (block, numSamples, converted));
+    // At the rendered rate the block itself is what the file gets.
+    if (resampler.isPassThrough() && block.getNumChannels() >= settings.numChannels)
+        writeFrames (block, resampler.passThrough (numSamples));
+    else
+        writeFrames (converted, resampler.process (block, numSamples, converted));
 }
 
 void ExportFileWriter::finish()
 {
-    writeConverted (resampler.finish (converted));
+    writeFrames (converted, resampler.finish (converted));
 
     if (mp3 != nullptr)
     {
@@ -155,19 +159,18 @@ void ExportFileWriter::commit()
         throw exception::FileSystem (file.getFullPathName(), 3);
 }
 
-void ExportFileWriter::writeConverted (int numSamples)
+void ExportFileWriter::writeFrames (const juce::AudioBuffer<float>& frames, int numSamples)
 {
     if (numSamples <= 0)
         return;
 
     if (mp3 != nullptr)
     {
-        mp3->write (converted, numSamples);
+        mp3->write (frames, numSamples);
         return;
     }
 
-    if (! writer->writeFromFloatArrays (converted.getArrayOfReadPointers(), settings.numChannels,
-                                        numSamples) ||
+    if (! writer->writeFromFloatArrays (frames.getArrayOfReadPointers(), settings.numChannels, numSamples) ||
         streamFailed)
         failToWrite();
 }

@@ -64,7 +64,8 @@ public:
 private:
     class CheckedStream;
 
-    void writeConverted (int numSamples);
+    /** Writes the first numSamples frames of the first numChannels channels of frames. */
+    void writeFrames (const juce::AudioBuffer<float>& frames, int numSamples);
     [[noreturn]] void failToWrite() const;
 
     juce::File file;
