@@ -1,7 +1,7 @@
 // De-bleed cost against the bare transforms it needs: four stereo stems plus
 // the original at 44.1 kHz. Both report "x_realtime", seconds of audio handled
 // per second of one core, so the two rates compare directly. Both use the same
-// measured FFTW plans, as the program does (the wisdom goes to a temporary file).
+// measured FFTW plans, as the program does (see MeasuredPlans.h).
 
 #include <benchmark/benchmark.h>
 #include <cmath>
@@ -9,7 +9,7 @@
 #include "audio/StrengthProcessor.h"
 #include "audio/vesp/AlignedArray.h"
 #include "audio/vesp/Fft.h"
-#include "audio/vesp/FftwPlanner.h"
+#include "benchmarks/MeasuredPlans.h"
 
 namespace
 {
@@ -111,8 +111,7 @@ int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
 
-    const juce::TemporaryFile wisdom ("fftw-wisdom");
-    vesp::FftwPlanner::getInstance().useMeasuredPlans (wisdom.getFile());
+    useMeasuredPlans();
 
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -19,7 +19,7 @@
 #include <juce_events/juce_events.h>
 
 #include "audio/TransportPlayer.h"
-#include "audio/vesp/FftwPlanner.h"
+#include "benchmarks/MeasuredPlans.h"
 #include "export/ExportFormats.h"
 #include "export/SourceMixerExporter.h"
 #include "foundation/settings/SettingsStorage.h"
@@ -375,9 +375,7 @@ int main (int argc, char** argv)
 
     benchmark::Initialize (&argc, argv);
 
-    // The program plans its transforms by measuring.
-    const juce::TemporaryFile wisdom ("fftw-wisdom");
-    vesp::FftwPlanner::getInstance().useMeasuredPlans (wisdom.getFile());
+    useMeasuredPlans();
 
     {
         juce::ScopedJuceInitialiser_GUI juce;

@@ -52,7 +52,11 @@ FftwPlans makePlans (std::uint32_t length, unsigned int flags)
 
 } // namespace
 
-FftwPlanner::FftwPlanner() = default;
+FftwPlanner::FftwPlanner()
+{
+    // Made first, the lock is destroyed last: the process's planner still takes it at exit.
+    plannerLock();
+}
 
 FftwPlanner::~FftwPlanner()
 {
