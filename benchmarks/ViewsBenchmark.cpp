@@ -35,10 +35,10 @@
 #include "views/BottomControlView.h"
 #include "views/CentralFrameView.h"
 #include "views/HeadControlView.h"
+#include "views/TrackMixerView.h"
 #include "views/HomePageSelector.h"
 #include "views/SeparationMenuView.h"
 #include "views/SeparationView.h"
-#include "views/TrackMixerView.h"
 #include "views/WebBrowserReleaser.h"
 
 // Last: the X headers define short macro names.
@@ -449,221 +449,219 @@ void messageThreadWhileFollowing (benchmark::State& state)
     state.counters["message_thread_cpu_percent"] = 100.0 * cpuSeconds / wallSeconds;
     state.counters["position_writes"] = static_cast<double> (writer.writes);
     state.counters["visible_start"] = area->getVisibleRange().start;
-    /** Decoding and cutting the two animations, as the first frame and panel of a run do. */
-    void decodeAnimationFrames (benchmark::State & state)
+/** Decoding and cutting the two animations, as the first frame and panel of a run do. */
+void decodeAnimationFrames (benchmark::State& state)
+{
+    for (auto _ : state)
     {
-        for (auto _ : state)
-        {
-            UI::AnimationFrames::deleteInstance();
-            juce::ImageCache::releaseUnusedImages();
-            benchmark::DoNotOptimize (UI::AnimationFrames::getHomeLogoFrames().size());
-            benchmark::DoNotOptimize (UI::AnimationFrames::getMenuFrames().size());
-        }
+        UI::AnimationFrames::deleteInstance();
+        juce::ImageCache::releaseUnusedImages();
+        benchmark::DoNotOptimize (UI::AnimationFrames::getHomeLogoFrames().size());
+        benchmark::DoNotOptimize (UI::AnimationFrames::getMenuFrames().size());
+    }
+}
+
+/** The central frame as a rebuild makes it: the animation decoded already, the web engine's helper started.
+ */
+void constructCentralFrame (benchmark::State& state)
+{
+    auto tree = makeTree (0);
+    const SilentHomePage home;
+    UI::AnimationFrames::getHomeLogoFrames();
+
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto frame = std::make_unique<UI::CentralFrameView> (tree.rootHandle());
+        state.SetIterationTime (secondsSince (start));
+
+        // Letting the closed view go is not part of building one.
+        frame.reset();
+        pumpUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }, 10000);
+    }
+}
+
+/** The home page view's engine: from the view's construction until the framework has started the
+    engine's helper, which it waits for on the message thread just after the view is built. */
+void startHomePageEngine (benchmark::State& state)
+{
+    for (auto _ : state)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        auto view = std::make_unique<custom::WebBrowserComponent> (juce::Colour (0xff1d2026));
+        pumpUntil ([&view] { return view->getNativeBrowser() != nullptr; }, 10000);
+        state.SetIterationTime (secondsSince (start));
+
+        view.reset();
+        pumpUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }, 10000);
+    }
+}
+
+/** The separation panel and its menu as a rebuild makes them: the menu images decoded already. */
+void constructSeparationPanel (benchmark::State& state)
+{
+    auto tree = makeTree (2);
+    UI::AnimationFrames::getMenuFrames();
+
+    for (auto _ : state)
+    {
+        auto menu = std::make_shared<UI::SeparationMenuView> (tree.rootHandle());
+        UI::SeparationView panel (tree.rootHandle(), menu);
+        panel.setSize (windowWidth, 60);
+        benchmark::DoNotOptimize (panel.getMenuButtonRight());
+    }
+}
+
+/** A file of /proc: such files tell no size, so the framework's readers find them empty. */
+juce::String readProcFile (const juce::String& path)
+{
+    std::ifstream in (path.toStdString(), std::ios::binary);
+    const std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    return juce::String::fromUTF8 (text.data(), (int)text.size());
+}
+
+/** Resident memory in megabytes of a process, 0 when it is gone. */
+double residentMegabytes (pid_t pid)
+{
+    const auto status = readProcFile ("/proc/" + juce::String (pid) + "/status");
+
+    for (const auto& line : juce::StringArray::fromLines (status))
+        if (line.startsWith ("VmRSS:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() / 1024.0;
+
+    return 0.0;
+}
+
+/** Every process below the given one (the web engine's helper and its own processes). */
+std::vector<pid_t> descendantsOf (pid_t parent)
+{
+    std::vector<std::pair<pid_t, pid_t>> all; // pid, parent pid
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto pid = entry.getFile().getFileName().getIntValue();
+        // Only the numbered folders are processes.
+        if (! entry.getFile().getFileName().containsOnly ("0123456789"))
+            continue;
+
+        const auto stat = readProcFile (entry.getFile().getFullPathName() + "/stat");
+
+        // The parent pid follows the command name, which is in parentheses and may hold blanks.
+        const auto fields =
+            juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), true);
+
+        if (pid > 0 && fields.size() > 2)
+            all.emplace_back (pid, fields[1].getIntValue());
     }
 
-    /** The central frame as a rebuild makes it: the animation decoded already, the web engine's helper
-     * started.
-     */
-    void constructCentralFrame (benchmark::State & state)
+    std::vector<pid_t> found{parent};
+
+    for (size_t i = 0; i < found.size(); ++i)
+        for (const auto& [pid, ppid] : all)
+            if (ppid == found[i])
+                found.push_back (pid);
+
+    found.erase (found.begin());
+    return found;
+}
+
+/** The program started from scratch: time to its first painted window, and its memory once settled.
+
+    The window is centred on the display; it counts as painted once the display's centre, black
+    before, shows anything else. */
+void programStart (benchmark::State& state)
+{
+    const auto scratch = juce::File::createTempFile ("kovra-bench-start");
+    const auto page = scratch.getChildFile ("home/index.html");
+    page.getParentDirectory().createDirectory();
+    page.replaceWithText (
+        "<html><body style=\"background:#2d3a55;color:#ededed\"><h1>Members</h1></body></html>");
+    const auto runtime = scratch.getChildFile ("runtime");
+    runtime.createDirectory();
+    ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
+
+    // A home of its own, the local page as its home page, and no running instance to hand over to.
+    ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
+    ::setenv (UI::HomePageSelector::testHomePageVariable, juce::URL (page).toString (false).toRawUTF8(), 1);
+
+    auto* display = XOpenDisplay (nullptr);
+
+    if (display == nullptr)
     {
-        auto tree = makeTree (0);
-        const SilentHomePage home;
-        UI::AnimationFrames::getHomeLogoFrames();
-
-        for (auto _ : state)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            auto frame = std::make_unique<UI::CentralFrameView> (tree.rootHandle());
-            state.SetIterationTime (secondsSince (start));
-
-            // Letting the closed view go is not part of building one.
-            frame.reset();
-            pumpUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }, 10000);
-        }
+        state.SkipWithError ("no display");
+        return;
     }
 
-    /** The home page view's engine: from the view's construction until the framework has started the
-        engine's helper, which it waits for on the message thread just after the view is built. */
-    void startHomePageEngine (benchmark::State & state)
+    const auto screen = DefaultScreen (display);
+    const auto centre =
+        juce::Point<int> (DisplayWidth (display, screen) / 2, DisplayHeight (display, screen) / 2);
+    const auto root = RootWindow (display, screen);
+
+    const auto centreIsBlack = [&]
     {
-        for (auto _ : state)
-        {
-            const auto start = std::chrono::steady_clock::now();
-            auto view = std::make_unique<custom::WebBrowserComponent> (juce::Colour (0xff1d2026));
-            pumpUntil ([&view] { return view->getNativeBrowser() != nullptr; }, 10000);
-            state.SetIterationTime (secondsSince (start));
+        auto* image = XGetImage (display, root, centre.x, centre.y, 1, 1, AllPlanes, ZPixmap);
 
-            view.reset();
-            pumpUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }, 10000);
-        }
-    }
+        if (image == nullptr)
+            return true;
 
-    /** The separation panel and its menu as a rebuild makes them: the menu images decoded already. */
-    void constructSeparationPanel (benchmark::State & state)
+        const auto pixel = XGetPixel (image, 0, 0);
+        XDestroyImage (image);
+        return (pixel & 0xffffff) == 0;
+    };
+
+    double paintSeconds = 0.0, ownMegabytes = 0.0, helperMegabytes = 0.0;
+
+    for (auto _ : state)
     {
-        auto tree = makeTree (2);
-        UI::AnimationFrames::getMenuFrames();
-
-        for (auto _ : state)
+        if (! centreIsBlack())
         {
-            auto menu = std::make_shared<UI::SeparationMenuView> (tree.rootHandle());
-            UI::SeparationView panel (tree.rootHandle(), menu);
-            panel.setSize (windowWidth, 60);
-            benchmark::DoNotOptimize (panel.getMenuButtonRight());
-        }
-    }
-
-    /** A file of /proc: such files tell no size, so the framework's readers find them empty. */
-    juce::String readProcFile (const juce::String& path)
-    {
-        std::ifstream in (path.toStdString(), std::ios::binary);
-        const std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-        return juce::String::fromUTF8 (text.data(), (int)text.size());
-    }
-
-    /** Resident memory in megabytes of a process, 0 when it is gone. */
-    double residentMegabytes (pid_t pid)
-    {
-        const auto status = readProcFile ("/proc/" + juce::String (pid) + "/status");
-
-        for (const auto& line : juce::StringArray::fromLines (status))
-            if (line.startsWith ("VmRSS:"))
-                return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue() / 1024.0;
-
-        return 0.0;
-    }
-
-    /** Every process below the given one (the web engine's helper and its own processes). */
-    std::vector<pid_t> descendantsOf (pid_t parent)
-    {
-        std::vector<std::pair<pid_t, pid_t>> all; // pid, parent pid
-
-        for (const auto& entry :
-             juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-        {
-            const auto pid = entry.getFile().getFileName().getIntValue();
-            // Only the numbered folders are processes.
-            if (! entry.getFile().getFileName().containsOnly ("0123456789"))
-                continue;
-
-            const auto stat = readProcFile (entry.getFile().getFullPathName() + "/stat");
-
-            // The parent pid follows the command name, which is in parentheses and may hold blanks.
-            const auto fields =
-                juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), true);
-
-            if (pid > 0 && fields.size() > 2)
-                all.emplace_back (pid, fields[1].getIntValue());
-        }
-
-        std::vector<pid_t> found{parent};
-
-        for (size_t i = 0; i < found.size(); ++i)
-            for (const auto& [pid, ppid] : all)
-                if (ppid == found[i])
-                    found.push_back (pid);
-
-        found.erase (found.begin());
-        return found;
-    }
-
-    /** The program started from scratch: time to its first painted window, and its memory once settled.
-
-        The window is centred on the display; it counts as painted once the display's centre, black
-        before, shows anything else. */
-    void programStart (benchmark::State & state)
-    {
-        const auto scratch = juce::File::createTempFile ("kovra-bench-start");
-        const auto page = scratch.getChildFile ("home/index.html");
-        page.getParentDirectory().createDirectory();
-        page.replaceWithText (
-            "<html><body style=\"background:#2d3a55;color:#ededed\"><h1>Members</h1></body></html>");
-        const auto runtime = scratch.getChildFile ("runtime");
-        runtime.createDirectory();
-        ::chmod (runtime.getFullPathName().toRawUTF8(), 0700);
-
-        // A home of its own, the local page as its home page, and no running instance to hand over to.
-        ::setenv ("XDG_RUNTIME_DIR", runtime.getFullPathName().toRawUTF8(), 1);
-        ::setenv (UI::HomePageSelector::testHomePageVariable, juce::URL (page).toString (false).toRawUTF8(),
-                  1);
-
-        auto* display = XOpenDisplay (nullptr);
-
-        if (display == nullptr)
-        {
-            state.SkipWithError ("no display");
-            return;
-        }
-
-        const auto screen = DefaultScreen (display);
-        const auto centre =
-            juce::Point<int> (DisplayWidth (display, screen) / 2, DisplayHeight (display, screen) / 2);
-        const auto root = RootWindow (display, screen);
-
-        const auto centreIsBlack = [&]
-        {
-            auto* image = XGetImage (display, root, centre.x, centre.y, 1, 1, AllPlanes, ZPixmap);
-
-            if (image == nullptr)
-                return true;
-
-            const auto pixel = XGetPixel (image, 0, 0);
-            XDestroyImage (image);
-            return (pixel & 0xffffff) == 0;
-        };
-
-        double paintSeconds = 0.0, ownMegabytes = 0.0, helperMegabytes = 0.0;
-
-        for (auto _ : state)
-        {
-            if (! centreIsBlack())
-            {
-                state.SkipWithError ("the display's centre is not black before the start");
-                break;
-            }
-
-            const auto start = std::chrono::steady_clock::now();
-            const char* arguments[] = {KZ_APP_BINARY, nullptr};
-            pid_t program = 0;
-
-            if (posix_spawn (&program, KZ_APP_BINARY, nullptr, nullptr, const_cast<char**> (arguments),
-                             environ) != 0)
-            {
-                state.SkipWithError ("the program did not start");
-                break;
-            }
-
-            while (centreIsBlack() && secondsSince (start) < 20.0)
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-
-            const auto painted = secondsSince (start);
-            state.SetIterationTime (painted);
-            paintSeconds += painted;
-
-            std::this_thread::sleep_until (start + std::chrono::milliseconds (settledWindowMs));
-            ownMegabytes += residentMegabytes (program);
-
-            for (const auto helper : descendantsOf (program))
-                helperMegabytes += residentMegabytes (helper);
-
-            ::kill (program, SIGTERM);
-            int status = 0;
-            ::waitpid (program, &status, 0);
-
-            // The next start finds the display black again.
-            while (! centreIsBlack())
-                std::this_thread::sleep_for (std::chrono::milliseconds (10));
+            state.SkipWithError ("the display's centre is not black before the start");
+            break;
         }
 
-        XCloseDisplay (display);
-        ::unsetenv (UI::HomePageSelector::testHomePageVariable);
-        scratch.deleteRecursively();
+        const auto start = std::chrono::steady_clock::now();
+        const char* arguments[] = {KZ_APP_BINARY, nullptr};
+        pid_t program = 0;
 
-        const auto runs = (double)state.iterations();
-        state.counters["first_paint_ms"] = runs > 0 ? 1000.0 * paintSeconds / runs : 0.0;
-        state.counters["own_rss_mb"] = runs > 0 ? ownMegabytes / runs : 0.0;
-        state.counters["web_helpers_rss_mb"] = runs > 0 ? helperMegabytes / runs : 0.0;
+        if (posix_spawn (&program, KZ_APP_BINARY, nullptr, nullptr, const_cast<char**> (arguments),
+                         environ) != 0)
+        {
+            state.SkipWithError ("the program did not start");
+            break;
+        }
+
+        while (centreIsBlack() && secondsSince (start) < 20.0)
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+        const auto painted = secondsSince (start);
+        state.SetIterationTime (painted);
+        paintSeconds += painted;
+
+        std::this_thread::sleep_until (start + std::chrono::milliseconds (settledWindowMs));
+        ownMegabytes += residentMegabytes (program);
+
+        for (const auto helper : descendantsOf (program))
+            helperMegabytes += residentMegabytes (helper);
+
+        ::kill (program, SIGTERM);
+        int status = 0;
+        ::waitpid (program, &status, 0);
+
+        // The next start finds the display black again.
+        while (! centreIsBlack())
+            std::this_thread::sleep_for (std::chrono::milliseconds (10));
     }
+
+    XCloseDisplay (display);
+    ::unsetenv (UI::HomePageSelector::testHomePageVariable);
+    scratch.deleteRecursively();
+
+    const auto runs = (double)state.iterations();
+    state.counters["first_paint_ms"] = runs > 0 ? 1000.0 * paintSeconds / runs : 0.0;
+    state.counters["own_rss_mb"] = runs > 0 ? ownMegabytes / runs : 0.0;
+    state.counters["web_helpers_rss_mb"] = runs > 0 ? helperMegabytes / runs : 0.0;
+}
 } // namespace
 
 BENCHMARK (paintTransportBar)->Unit (benchmark::kMicrosecond);
