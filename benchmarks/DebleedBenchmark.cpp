@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 
 #include "audio/StrengthProcessor.h"
 #include "audio/vesp/AlignedArray.h"
@@ -110,6 +111,12 @@ BENCHMARK (bareTransforms)->Unit (benchmark::kMicrosecond);
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
+    std::printf (
+        "strengthProcess: the de-bleed of four stereo stems and the original (10 channels, 2048-point\n"
+        "  frames every 256 samples), host blocks of 256 or 512 samples\n"
+        "bareTransforms: only the forward and inverse transform of every channel for one hop, with the\n"
+        "  same measured plans\n"
+        "Goals: de-bleed >= 130 x_realtime on one core, <= 1.5 x the bare transforms' time\n\n");
 
     useMeasuredPlans();
 

@@ -374,6 +374,11 @@ int main (int argc, char** argv)
     ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 
     benchmark::Initialize (&argc, argv);
+    std::printf (
+        "ourWav: the exporter's de-bleed of the four stems, their mix, and five 16-bit WAV files\n"
+        "ffmpegWav: ffmpeg mixing the four stem files with amix and writing the mix and the stems to WAV\n"
+        "ourMp3: the exporter's de-bleed, the mix, and the mix encoded with LAME at 320k\n"
+        "ffmpegMp3: ffmpeg mixing the four stem files with amix and encoding with libmp3lame at 320k\n\n");
 
     useMeasuredPlans();
 

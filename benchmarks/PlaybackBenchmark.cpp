@@ -199,6 +199,10 @@ BENCHMARK (playback)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTim
 int main (int argc, char** argv)
 {
     benchmark::Initialize (&argc, argv);
+    std::printf (
+        "playback: a minute of four stereo stems with de-bleed on, pulled through the transport player in\n"
+        "  blocks of %d samples back to back; each run prepares a new player first\n\n",
+        blockSize);
 
     useMeasuredPlans();
 

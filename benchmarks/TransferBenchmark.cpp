@@ -18,6 +18,7 @@
 #include "standin/StandIn.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <juce_events/juce_events.h>
 #include <map>
 #include <unistd.h>
@@ -303,6 +304,12 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
+    std::printf (
+        "job upload: asks the services API for an upload address, then PUTs the file there\n"
+        "curl upload: PUTs the file to a new name on the storage, a new one every run\n"
+        "job download: asks the services API for the result (a redirect), then GETs it from storage\n"
+        "curl download: GETs the same stored file from storage directly\n"
+        "Before each transfer the page cache is written out, so that no transfer pays for another's.\n\n");
 
     if (! setup().standIn.isRunning())
     {

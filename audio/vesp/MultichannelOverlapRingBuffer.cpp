@@ -67,17 +67,6 @@ bool MultichannelOverlapRingBuffer::write (const MultichannelAudioBuffer& block,
     return true;
 }
 
-bool MultichannelOverlapRingBuffer::readFrame (float* const* frames, const float* window)
-{
-    if (! hasFrame())
-        return false;
-
-    for (std::uint8_t c = 0; c < channelCount; ++c)
-        copyFrame (c, frames[c], window);
-
-    return dropHop();
-}
-
 void MultichannelOverlapRingBuffer::copyFrame (std::uint8_t channel, float* frame,
                                                const float* window) const noexcept
 {

@@ -26,10 +26,6 @@ public:
     /** True when every channel holds at least one whole frame. */
     bool hasFrame() const noexcept { return storedCount >= frameSize; }
 
-    /** Copies the oldest frame of every channel, multiplied by window, into
-        frames[channel], then drops hop samples. */
-    bool readFrame (float* const* frames, const float* window);
-
     /** Copies the oldest frame of one channel, multiplied by window, into frame; the frame stays.
         Call only while hasFrame(). */
     void copyFrame (std::uint8_t channel, float* frame, const float* window) const noexcept;
