@@ -189,6 +189,14 @@ struct Fixture
         runFfmpeg (arguments);
     }
 
+    /** Like the export, ffmpeg mixes the four stems itself before it encodes. */
+    void encodeMixWithFfmpeg() const
+    {
+        runFfmpeg ({"-i", stem (0), "-i", stem (1), "-i", stem (2), "-i", stem (3), "-filter_complex",
+                    "[0][1][2][3]amix=inputs=4:normalize=0[m]", "-map", "[m]", "-c:a", "libmp3lame", "-b:a",
+                    "320k", out ("ffmpeg_mix.mp3")});
+    }
+
     static juce::StringArray fiveFiles() { return {"mix", "stem0", "stem1", "stem2", "stem3"}; }
 
     void runFfmpeg (const juce::StringArray& arguments) const
@@ -295,11 +303,8 @@ void ffmpegMp3 (benchmark::State& state)
 {
     const auto& f = *fixture;
 
-    // Like the export, ffmpeg mixes the four stems itself before it encodes.
     for (auto _ : state)
-        f.runFfmpeg ({"-i", f.stem (0), "-i", f.stem (1), "-i", f.stem (2), "-i", f.stem (3),
-                      "-filter_complex", "[0][1][2][3]amix=inputs=4:normalize=0[m]", "-map", "[m]", "-c:a",
-                      "libmp3lame", "-b:a", "320k", f.out ("ffmpeg_mix.mp3")});
+        f.encodeMixWithFfmpeg();
 
     reportRealTime (state);
 }
@@ -344,6 +349,25 @@ void printSummary()
                      "export / (render + write) = %.2f\n",
                      debleed ? "on      " : "bypassed", ours, render, write, ours / (render + write));
         f.memory.deleteRecursively();
+    }
+
+    std::printf ("\nMP3 320k of the mix: the export against ffmpeg mixing the four stems and encoding "
+                 "(median of 3 alternating rounds)\n");
+
+    for (const bool debleed : {false, true})
+    {
+        f.setDebleed (debleed);
+        std::vector<double> ours, theirs;
+
+        for (int round = 0; round < 3; ++round)
+        {
+            ours.push_back (secondsOf ([&] { f.exportWith (model::mp3Format, false, mp3Cbr320); }));
+            theirs.push_back (secondsOf ([&] { f.encodeMixWithFfmpeg(); }));
+        }
+
+        std::printf ("de-bleed %s: export %.3f s, ffmpeg %.3f s: export / ffmpeg = %.2f\n",
+                     debleed ? "on      " : "bypassed", median (ours), median (theirs),
+                     median (ours) / median (theirs));
     }
 }
 } // namespace
