@@ -1,6 +1,7 @@
 #include "app/kovra4protoApplication.h"
 
 #include "app/LaunchArguments.h"
+#include "audio/StrengthProcessor.h"
 #include "audio/vesp/FftwPlanner.h"
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/errors/ErrorHandler.h"
@@ -59,9 +60,11 @@ void kovra4protoApplication::initialise (const juce::String&)
     settings::setUpStorage (*settingsHolder);
 
     // Measured transforms make de-bleed a third faster than estimated ones. What measuring learns
-    // is kept beside the settings, so only the first playback on a machine waits for it.
+    // is kept beside the settings for later starts; the first start measures in the background
+    // while the estimated plans serve.
     vesp::FftwPlanner::getInstance().useMeasuredPlans (
         settings::getSettingsFolder().getChildFile (fftWisdomFileName));
+    strength::StrengthProcessor::makeTransformPlans();
 
     // A keyring can take seconds to answer: by the time the window asks
     // whether the user is signed in, the key should be known.

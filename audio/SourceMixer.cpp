@@ -174,8 +174,8 @@ void SourceMixer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
     stopReading();
 
-    // Planning may take a while the first time: never with the lock held, which the audio thread
-    // would wait for.
+    // Planning may wait for the planner: never with the lock held, which the audio thread would
+    // wait for.
     strength::StrengthProcessor::makeTransformPlans();
 
     {

@@ -37,9 +37,9 @@ public:
     */
     void prepare (const juce::dsp::ProcessSpec& spec, std::uint8_t stemCount);
 
-    /** Makes the filter's FFT plans if they are not made yet, which can take a second the first
-        time (see vesp::FftwPlanner): call it where waiting is fine before taking a lock the audio
-        thread needs, so that prepare then finds them ready. */
+    /** Makes the filter's FFT plans if they are not made yet (see vesp::FftwPlanner), which may
+        wait for a measurement of other plans: call it before taking a lock the audio thread needs,
+        so that prepare then finds them ready. */
     static void makeTransformPlans();
 
     /** @throws exception::StrengthProcessingError when sources of this many channels and this

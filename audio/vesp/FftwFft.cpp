@@ -1,7 +1,5 @@
 #include "audio/vesp/FftwFft.h"
 
-#include "audio/vesp/FftwPlanner.h"
-
 #include <algorithm>
 #include <limits>
 
@@ -60,11 +58,11 @@ int FftwFft::forward (const float* input, std::complex<float>* output)
 
     if (isAligned (output))
     {
-        fftwf_execute_dft_r2c (plans->forward, source, reinterpret_cast<fftwf_complex*> (output));
+        fftwf_execute_dft_r2c (plans->current().forward, source, reinterpret_cast<fftwf_complex*> (output));
     }
     else
     {
-        fftwf_execute_dft_r2c (plans->forward, source,
+        fftwf_execute_dft_r2c (plans->current().forward, source,
                                reinterpret_cast<fftwf_complex*> (spectrumScratch.data()));
         std::copy_n (spectrumScratch.data(), bins, output);
     }
@@ -104,7 +102,7 @@ int FftwFft::inverseUnscaled (std::complex<float>* bins, float* output)
 int FftwFft::transformBack (std::complex<float>* alignedBins, float* output)
 {
     auto* target = isAligned (output) ? output : signalScratch.data();
-    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (alignedBins), target);
+    fftwf_execute_dft_c2r (plans->current().inverse, reinterpret_cast<fftwf_complex*> (alignedBins), target);
 
     if (target != output)
         std::copy_n (target, size, output);

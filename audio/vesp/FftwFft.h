@@ -2,20 +2,20 @@
 
 #include "audio/vesp/AlignedArray.h"
 #include "audio/vesp/Fft.h"
+#include "audio/vesp/FftwPlanner.h"
 
 #include <juce_core/juce_core.h>
 
 namespace vesp
 {
 
-struct FftwPlans;
-
 /** The real DFT computed by FFTW (single precision).
 
     Plans come from the process's FftwPlanner, made once per length and
     shared: FFTW's planner is not thread-safe, but executing a plan on new
-    arrays is, so set-up takes a lock (and may measure plans for a while)
-    and the transforms never do.
+    arrays is, so set-up takes a lock and the transforms never do. Each
+    transform uses the length's current plans: measured ones replace the
+    estimated ones while the object is in use.
 */
 class FftwFft : public Fft
 {
@@ -37,7 +37,7 @@ private:
     int transformBack (std::complex<float>* alignedBins, float* output);
 
     std::uint32_t size = 0;
-    const FftwPlans* plans = nullptr;
+    const FftwPlanner::Plans* plans = nullptr;
     AlignedArray<float> signalScratch;
     AlignedArray<std::complex<float>> spectrumScratch;
 

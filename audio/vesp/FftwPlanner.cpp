@@ -14,7 +14,8 @@ namespace vesp
 namespace
 {
 
-/** Every FFTW planner call of the process (planning, destroying plans, wisdom) happens under it. */
+/** Every FFTW planner call of the process (planning, destroying plans, wisdom) happens under it;
+    a planner's own lock, when both are held, is taken second. */
 std::mutex& plannerLock()
 {
     static std::mutex lock;
@@ -60,10 +61,24 @@ FftwPlanner::FftwPlanner()
 
 FftwPlanner::~FftwPlanner()
 {
+    {
+        const std::lock_guard<std::mutex> state (stateLock);
+        stopping = true;
+    }
+
+    measurementsChanged.notify_all();
+
+    // A measurement under way cannot be interrupted; it ends within a few seconds.
+    if (measurer.joinable())
+        measurer.join();
+
     const std::lock_guard<std::mutex> lock (plannerLock());
 
-    for (auto& [length, entry] : entries)
-        destroy (entry.plans);
+    for (auto& [length, plans] : entries)
+    {
+        destroy (plans.estimated);
+        destroy (plans.measured);
+    }
 }
 
 FftwPlanner& FftwPlanner::getInstance()
@@ -75,6 +90,7 @@ FftwPlanner& FftwPlanner::getInstance()
 void FftwPlanner::useMeasuredPlans (const juce::File& file)
 {
     const std::lock_guard<std::mutex> lock (plannerLock());
+    const std::lock_guard<std::mutex> state (stateLock);
     measure = true;
 
     if (file != wisdomFile)
@@ -86,55 +102,130 @@ void FftwPlanner::useMeasuredPlans (const juce::File& file)
 
 void FftwPlanner::useEstimatedPlans()
 {
-    const std::lock_guard<std::mutex> lock (plannerLock());
+    const std::lock_guard<std::mutex> state (stateLock);
     measure = false;
 }
 
-const FftwPlans* FftwPlanner::find (std::uint32_t length)
+const FftwPlanner::Plans* FftwPlanner::find (std::uint32_t length)
 {
     if (length < 2 || length > static_cast<std::uint32_t> (std::numeric_limits<int>::max()))
         return nullptr;
 
+    {
+        const std::lock_guard<std::mutex> state (stateLock);
+
+        if (auto existing = entries.find (length); existing != entries.end())
+            return &existing->second;
+    }
+
+    // A new length: known wisdom or heuristics give plans at once; measuring comes later.
     const std::lock_guard<std::mutex> lock (plannerLock());
+    const std::lock_guard<std::mutex> state (stateLock);
 
     if (auto existing = entries.find (length); existing != entries.end())
-        return &existing->second.plans;
+        return &existing->second;
 
-    auto entry = plan (length);
+    FftwPlans known;
 
-    if (entry.origin == Origin::none)
+    if (measure)
+    {
+        loadWisdomOnce();
+        known = makePlans (length, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+    }
+
+    const auto estimated = known.forward == nullptr ? makePlans (length, FFTW_ESTIMATE) : FftwPlans{};
+
+    if (known.forward == nullptr && estimated.forward == nullptr)
         return nullptr;
 
-    return &(entries[length] = entry).plans;
+    auto& plans = entries[length];
+
+    if (known.forward != nullptr)
+    {
+        plans.measured = known;
+        plans.currentPlans = &plans.measured;
+        plans.origin = Origin::wisdom;
+        return &plans;
+    }
+
+    plans.estimated = estimated;
+    plans.currentPlans = &plans.estimated;
+    plans.origin = Origin::estimated;
+
+    if (measure)
+        measureInBackground (length, plans);
+
+    return &plans;
 }
 
 FftwPlanner::Origin FftwPlanner::getOrigin (std::uint32_t length) const
 {
-    const std::lock_guard<std::mutex> lock (plannerLock());
+    const std::lock_guard<std::mutex> state (stateLock);
     const auto existing = entries.find (length);
-    return existing != entries.end() ? existing->second.origin : Origin::none;
+    return existing != entries.end() ? existing->second.origin.load() : Origin::none;
 }
 
-FftwPlanner::Entry FftwPlanner::plan (std::uint32_t length)
+void FftwPlanner::waitUntilMeasured()
 {
-    if (measure)
+    std::unique_lock<std::mutex> state (stateLock);
+    measurementsChanged.wait (state, [this] { return (toMeasure.empty() && ! measuring) || stopping; });
+}
+
+void FftwPlanner::measureInBackground (std::uint32_t length, Plans& plans)
+{
+    toMeasure.emplace_back (length, &plans);
+
+    if (! measurer.joinable())
+        measurer = std::thread ([this] { runMeasurements(); });
+
+    measurementsChanged.notify_all();
+}
+
+void FftwPlanner::runMeasurements()
+{
+    for (;;)
     {
-        loadWisdomOnce();
+        std::pair<std::uint32_t, Plans*> next;
 
-        if (auto known = makePlans (length, FFTW_MEASURE | FFTW_WISDOM_ONLY); known.forward != nullptr)
-            return {known, Origin::wisdom};
-
-        if (auto timed = makePlans (length, FFTW_MEASURE); timed.forward != nullptr)
         {
-            saveWisdom();
-            return {timed, Origin::measured};
+            std::unique_lock<std::mutex> state (stateLock);
+            measurementsChanged.wait (state, [this] { return stopping || ! toMeasure.empty(); });
+
+            if (stopping)
+                return;
+
+            next = toMeasure.front();
+            toMeasure.pop_front();
+            measuring = true;
         }
+
+        FftwPlans timed;
+
+        {
+            const std::lock_guard<std::mutex> lock (plannerLock());
+            timed = makePlans (next.first, FFTW_MEASURE);
+
+            if (timed.forward != nullptr)
+                saveWisdom();
+        }
+
+        {
+            const std::lock_guard<std::mutex> state (stateLock);
+            auto& plans = *next.second;
+
+            // The estimated plans stay: a transform may still be running with them.
+            if (timed.forward != nullptr)
+            {
+                plans.measured = timed;
+                plans.currentPlans.store (&plans.measured, std::memory_order_release);
+                plans.origin = Origin::measured;
+            }
+
+            measuring = false;
+        }
+
+        measurementsChanged.notify_all();
     }
-
-    if (auto estimated = makePlans (length, FFTW_ESTIMATE); estimated.forward != nullptr)
-        return {estimated, Origin::estimated};
-
-    return {};
 }
 
 void FftwPlanner::loadWisdomOnce()
