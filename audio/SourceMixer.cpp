@@ -174,6 +174,10 @@ void SourceMixer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
 {
     stopReading();
 
+    // Planning may wait for the planner: never with the lock held, which the audio thread would
+    // wait for.
+    strength::StrengthProcessor::makeTransformPlans();
+
     {
         const juce::ScopedLock sl (lock);
         prepared = false;

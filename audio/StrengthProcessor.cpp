@@ -1,10 +1,16 @@
 #include "audio/StrengthProcessor.h"
 
+#include "audio/vesp/Fft.h"
 #include "audio/vesp/VectorLoop.h"
 #include "audio/vesp/Window.h"
 #include "foundation/exceptions/Exceptions.h"
 
+#include <algorithm>
 #include <cmath>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace strength
 {
@@ -47,10 +53,131 @@ KOVRA_VECTOR_LOOP void applyMask (const std::complex<float>* original, const flo
     }
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#define KOVRA_HAS_AVX2_MASKS 1
+
+// The square roots and divisions of the masks bound the de-bleed's own time: the hardware does a few
+// per cycle at best. Approximate reciprocals refined by one Newton step give the same masks to
+// within a unit or two of the last place, several times as fast. Eight bins go at a time; within
+// each eight, the magnitudes are kept in the order the horizontal add leaves them (bins 0, 1, 4, 5,
+// 2, 3, 6, 7), which both passes share and which unpacks straight back into interleaved bins.
+
+__attribute__ ((target ("avx2,fma"))) void addMagnitudesAvx2 (const std::complex<float>* spectrum,
+                                                              float* magnitude, float* total,
+                                                              std::size_t vectorBins) noexcept
+{
+    const auto* parts = reinterpret_cast<const float*> (spectrum);
+    const auto half = _mm256_set1_ps (0.5f), threeHalves = _mm256_set1_ps (1.5f);
+    const auto zero = _mm256_setzero_ps();
+
+    for (std::size_t k = 0; k < vectorBins; k += 8)
+    {
+        const auto low = _mm256_loadu_ps (parts + 2 * k);
+        const auto high = _mm256_loadu_ps (parts + 2 * k + 8);
+        const auto power = _mm256_hadd_ps (_mm256_mul_ps (low, low), _mm256_mul_ps (high, high));
+
+        // 1 / sqrt (power), refined: y (1.5 - 0.5 power y^2); a silent bin has no magnitude.
+        auto root = _mm256_rsqrt_ps (power);
+        root = _mm256_mul_ps (
+            root, _mm256_fnmadd_ps (_mm256_mul_ps (half, power), _mm256_mul_ps (root, root), threeHalves));
+        const auto value =
+            _mm256_and_ps (_mm256_mul_ps (power, root), _mm256_cmp_ps (power, zero, _CMP_GT_OQ));
+
+        _mm256_storeu_ps (magnitude + k, value);
+        _mm256_storeu_ps (total + k, _mm256_add_ps (_mm256_loadu_ps (total + k), value));
+    }
+}
+
+__attribute__ ((target ("avx2,fma"))) void applyMaskAvx2 (const std::complex<float>* original,
+                                                          const float* magnitude, const float* total,
+                                                          float weight, std::complex<float>* stem,
+                                                          std::size_t vectorBins) noexcept
+{
+    const auto* source = reinterpret_cast<const float*> (original);
+    auto* target = reinterpret_cast<float*> (stem);
+    const auto strength = _mm256_set1_ps (weight), floor = _mm256_set1_ps (epsilon);
+    const auto two = _mm256_set1_ps (2.0f);
+
+    for (std::size_t k = 0; k < vectorBins; k += 8)
+    {
+        const auto own = _mm256_loadu_ps (magnitude + k);
+        const auto others = _mm256_sub_ps (_mm256_loadu_ps (total + k), own);
+        const auto denominator = _mm256_add_ps (_mm256_add_ps (floor, own), _mm256_mul_ps (strength, others));
+
+        // 1 / denominator, refined: r (2 - d r).
+        auto reciprocal = _mm256_rcp_ps (denominator);
+        reciprocal = _mm256_mul_ps (reciprocal, _mm256_fnmadd_ps (denominator, reciprocal, two));
+        const auto mask = _mm256_mul_ps (own, reciprocal);
+
+        _mm256_storeu_ps (target + 2 * k,
+                          _mm256_mul_ps (_mm256_loadu_ps (source + 2 * k), _mm256_unpacklo_ps (mask, mask)));
+        _mm256_storeu_ps (target + 2 * k + 8, _mm256_mul_ps (_mm256_loadu_ps (source + 2 * k + 8),
+                                                             _mm256_unpackhi_ps (mask, mask)));
+    }
+}
+
+bool hasAvx2Masks() noexcept
+{
+    static const bool supported = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return supported;
+}
+#else
+#define KOVRA_HAS_AVX2_MASKS 0
+#endif
+
+/** The bins the AVX2 passes take (whole groups of eight); the rest go through the plain loops. */
+std::size_t vectorBinsOf (unsigned int binCount) noexcept
+{
+#if KOVRA_HAS_AVX2_MASKS
+    return hasAvx2Masks() ? binCount / 8 * 8 : 0;
+#else
+    return 0;
+#endif
+}
+
+void addAllMagnitudes (const std::complex<float>* spectrum, float* magnitude, float* total,
+                       unsigned int binCount) noexcept
+{
+    const auto vectorBins = vectorBinsOf (binCount);
+
+#if KOVRA_HAS_AVX2_MASKS
+    if (vectorBins > 0)
+        addMagnitudesAvx2 (spectrum, magnitude, total, vectorBins);
+#endif
+
+    addMagnitudes (spectrum + vectorBins, magnitude + vectorBins, total + vectorBins,
+                   static_cast<unsigned int> (binCount - vectorBins));
+}
+
+void applyAllMasks (const std::complex<float>* original, const float* magnitude, const float* total,
+                    float weight, std::complex<float>* stem, unsigned int binCount) noexcept
+{
+    const auto vectorBins = vectorBinsOf (binCount);
+
+#if KOVRA_HAS_AVX2_MASKS
+    if (vectorBins > 0)
+        applyMaskAvx2 (original, magnitude, total, weight, stem, vectorBins);
+#endif
+
+    applyMask (original + vectorBins, magnitude + vectorBins, total + vectorBins, weight, stem + vectorBins,
+               static_cast<unsigned int> (binCount - vectorBins));
+}
+
+bool isEmpty (MultichannelRingBuffer& ring) noexcept
+{
+    return ring.getChannelCount() == 0 || ring.getChannel (0).getStoredCount() == 0;
+}
+
 } // namespace
 
 StrengthProcessor::StrengthProcessor() = default;
 StrengthProcessor::~StrengthProcessor() = default;
+
+void StrengthProcessor::makeTransformPlans()
+{
+    std::error_code status;
+    vesp::createFft (fftSize, status);
+}
 
 void StrengthProcessor::checkLayout (std::uint64_t channelsPerSource, std::uint64_t stemCount)
 {
@@ -140,6 +267,12 @@ bool StrengthProcessor::process (juce::AudioBuffer<float>& buffer, bool shouldAp
 
     const auto count = static_cast<std::uint32_t> (buffer.getNumSamples());
 
+    if (count == blockSize && isEmpty (*inputRing) && isEmpty (*outputRing))
+    {
+        processWhole (buffer);
+        return true;
+    }
+
     // A buffer longer than the input ring takes is dropped whole; the source
     // mixer's priming relies on that for latencies above three blocks.
     for (int c = 0; c < channels; ++c)
@@ -156,6 +289,19 @@ bool StrengthProcessor::process (juce::AudioBuffer<float>& buffer, bool shouldAp
             return false;
 
     return true;
+}
+
+void StrengthProcessor::processWhole (juce::AudioBuffer<float>& buffer)
+{
+    const auto channels = block->getChannelCount();
+
+    for (std::uint8_t c = 0; c < channels; ++c)
+        std::copy_n (buffer.getReadPointer (c), blockSize, block->getChannel (c));
+
+    filter.processBlock (*block);
+
+    for (std::uint8_t c = 0; c < channels; ++c)
+        std::copy_n (block->getChannel (c), blockSize, buffer.getWritePointer (c));
 }
 
 void StrengthProcessor::reset()
@@ -212,11 +358,11 @@ void StrengthProcessor::processSpectra (const std::vector<std::complex<float>*>&
         std::fill_n (total, binCount, 0.0f);
 
         for (std::size_t s = 0; s < stemCount; ++s)
-            addMagnitudes (spectra[sourceChannels * (s + 1) + c], magnitudes[s].data(), total, binCount);
+            addAllMagnitudes (spectra[sourceChannels * (s + 1) + c], magnitudes[s].data(), total, binCount);
 
         for (std::size_t s = 0; s < stemCount; ++s)
-            applyMask (spectra[c], magnitudes[s].data(), total, getStrength (s),
-                       spectra[sourceChannels * (s + 1) + c], binCount);
+            applyAllMasks (spectra[c], magnitudes[s].data(), total, getStrength (s),
+                           spectra[sourceChannels * (s + 1) + c], binCount);
     }
 }
 

@@ -37,6 +37,11 @@ public:
     */
     void prepare (const juce::dsp::ProcessSpec& spec, std::uint8_t stemCount);
 
+    /** Makes the filter's FFT plans if they are not made yet (see vesp::FftwPlanner), which may
+        wait for a measurement of other plans: call it before taking a lock the audio thread needs,
+        so that prepare then finds them ready. */
+    static void makeTransformPlans();
+
     /** @throws exception::StrengthProcessingError when sources of this many channels and this
                 many stems need more than 255 channels in all. */
     static void checkLayout (std::uint64_t channelsPerSource, std::uint64_t stemCount);
@@ -66,6 +71,10 @@ public:
 
 private:
     bool isPrepared() const noexcept;
+
+    /** Runs one buffer of exactly one filter block through the filter while both rings are empty:
+        the usual case, which then needs no ring. */
+    void processWhole (juce::AudioBuffer<float>& buffer);
     void allocateArrays (unsigned int binCount);
     float getStrength (std::size_t stem) const noexcept;
 

@@ -427,7 +427,10 @@ void TransportPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleR
     deviceRate = sampleRate;
     blockSize = samplesPerBlockExpected;
 
+    // Every buffer is written once here: the first write to fresh memory costs the audio thread a
+    // page fault.
     loopBuffer = std::make_unique<juce::AudioBuffer<float>> (maxOutputChannels, samplesPerBlockExpected);
+    loopBuffer->clear();
     meterBuffer.setSize (maxOutputChannels, 2 * samplesPerBlockExpected);
     meterBuffer.clear();
     levelMeterSource->measureBlock (meterBuffer);

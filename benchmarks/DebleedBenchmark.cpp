@@ -1,13 +1,16 @@
 // De-bleed cost against the bare transforms it needs: four stereo stems plus
 // the original at 44.1 kHz. Both report "x_realtime", seconds of audio handled
-// per second of one core, so the two rates compare directly.
+// per second of one core, so the two rates compare directly. Both use the same
+// measured FFTW plans, as the program does (see MeasuredPlans.h).
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 
 #include "audio/StrengthProcessor.h"
 #include "audio/vesp/AlignedArray.h"
 #include "audio/vesp/Fft.h"
+#include "benchmarks/MeasuredPlans.h"
 
 namespace
 {
@@ -63,7 +66,9 @@ void strengthProcess (benchmark::State& state)
     reportRealtime (state, hostBlock);
 }
 
-/** The transforms of one hop: a forward and an inverse per channel, nothing else. */
+/** The transforms of one hop: a forward and an inverse per channel, nothing else. The inverse is
+    the filter's own, unscaled and working in its input's place; the input is rebuilt from the
+    forward's output each time, as the filter's frames are. */
 void bareTransforms (benchmark::State& state)
 {
     std::error_code status;
@@ -76,6 +81,7 @@ void bareTransforms (benchmark::State& state)
 
     std::vector<vesp::AlignedArray<float>> frames;
     std::vector<vesp::AlignedArray<std::complex<float>>> spectra;
+    vesp::AlignedArray<float> output (fftSize);
     for (int c = 0; c < channels; ++c)
     {
         frames.emplace_back (fftSize);
@@ -89,7 +95,7 @@ void bareTransforms (benchmark::State& state)
         for (int c = 0; c < channels; ++c)
             fft->forward (frames[std::size_t (c)].data(), spectra[std::size_t (c)].data());
         for (int c = 0; c < channels; ++c)
-            fft->inverse (spectra[std::size_t (c)].data(), frames[std::size_t (c)].data());
+            fft->inverseUnscaled (spectra[std::size_t (c)].data(), output.data());
 
         benchmark::ClobberMemory();
     }
@@ -102,4 +108,19 @@ void bareTransforms (benchmark::State& state)
 BENCHMARK (strengthProcess)->Arg (256)->Arg (512)->Unit (benchmark::kMicrosecond);
 BENCHMARK (bareTransforms)->Unit (benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    std::printf (
+        "strengthProcess: the de-bleed of four stereo stems and the original (10 channels, 2048-point\n"
+        "  frames every 256 samples), host blocks of 256 or 512 samples\n"
+        "bareTransforms: only the forward and inverse transform of every channel for one hop, with the\n"
+        "  same measured plans\n"
+        "Goals: de-bleed >= 130 x_realtime on one core, <= 1.5 x the bare transforms' time\n\n");
+
+    useMeasuredPlans();
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,15 +1,25 @@
 // Exports three minutes of a four-stem stereo project to WAV (mix and stems) and to MP3 at
-// 320 kbit/s (mix), with de-bleed bypassed and with it on, and has ffmpeg do the same work
-// in the same run: the four stems mixed with amix and written with the stems to WAV, and
-// the mix encoded with libmp3lame at 320k. Times are wall-clock; the ratios are the goals.
-
+// 320 kbit/s (mix), with de-bleed bypassed and with it on, and has ffmpeg do comparable work in
+// the same run. What each side does is printed with the results:
+//   ourWav     the exporter: de-bleed of the four stems, their mix, and five 16-bit WAV files
+//   ffmpegWav  ffmpeg: the four stem files mixed with amix and written with the stems to WAV
+//   ourMp3     the exporter: de-bleed, the mix, and the mix encoded with LAME at 320k
+//   ffmpegMp3  ffmpeg: the four stem files mixed with amix and encoded with libmp3lame at 320k
+// The summary then sets the WAV export against the work it cannot avoid, in alternating rounds:
+// the bare render (the mixer's blocks with the same de-bleed, read from the same files, no
+// files written) plus ffmpeg writing the same five files as 16-bit WAV from memory (32-bit
+// float input on a RAM disk). Times are wall-clock.
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include "audio/TransportPlayer.h"
+#include "benchmarks/MeasuredPlans.h"
 #include "export/ExportFormats.h"
 #include "export/SourceMixerExporter.h"
 #include "foundation/settings/SettingsStorage.h"
@@ -66,6 +76,7 @@ struct Fixture
     {
         player.unloadSources();
         folder.deleteRecursively();
+        memory.deleteRecursively();
     }
 
     void writeFiles() const
@@ -128,6 +139,66 @@ struct Fixture
                                -1.0, 1.0f);
     }
 
+    /** The mixer's blocks of the whole project with the current de-bleed, and nothing else: an
+        exporter's mixer over its own readers, like the export's, pulled block by block. */
+    void renderBare()
+    {
+        auto mixer = model::SourceMixerExporter::createFor (*player.getMixer());
+        mixer->setNextReadPosition (0);
+        mixer->prepareToPlay (model::SourceMixerExporter::blockSize, sampleRate);
+
+        juce::AudioBuffer<float> block (2, model::SourceMixerExporter::blockSize);
+        const auto length = static_cast<juce::int64> (seconds * sampleRate);
+
+        while (mixer->getNextReadPosition() < length)
+        {
+            mixer->getNextAudioBlock (juce::AudioSourceChannelInfo (&block, 0, block.getNumSamples()));
+            benchmark::DoNotOptimize (block.getReadPointer (0));
+        }
+
+        mixer->releaseResources();
+    }
+
+    /** The five files of the last WAV export as raw 32-bit floats on a RAM disk, for ffmpeg to
+        write from memory. */
+    void keepExportInMemory()
+    {
+        memory = juce::File ("/dev/shm").isDirectory()
+                     ? juce::File ("/dev/shm").getNonexistentChildFile ("kovra-bench-export", "")
+                     : folder.getChildFile ("memory");
+        memory.createDirectory();
+
+        for (const auto& name : fiveFiles())
+            runFfmpeg ({"-i", out (name + ".wav"), "-f", "f32le", "-c:a", "pcm_f32le",
+                        memory.getChildFile (name + ".f32").getFullPathName()});
+    }
+
+    /** ffmpeg writing the five files as 16-bit WAV from the floats in memory. */
+    void writeFromMemory() const
+    {
+        juce::StringArray arguments;
+
+        for (const auto& name : fiveFiles())
+            arguments.addArray ({"-f", "f32le", "-ar", "44100", "-ac", "2", "-i",
+                                 memory.getChildFile (name + ".f32").getFullPathName()});
+
+        for (int i = 0; i < fiveFiles().size(); ++i)
+            arguments.addArray (
+                {"-map", juce::String (i), "-c:a", "pcm_s16le", out ("ffmpeg_" + fiveFiles()[i] + ".wav")});
+
+        runFfmpeg (arguments);
+    }
+
+    /** Like the export, ffmpeg mixes the four stems itself before it encodes. */
+    void encodeMixWithFfmpeg() const
+    {
+        runFfmpeg ({"-i", stem (0), "-i", stem (1), "-i", stem (2), "-i", stem (3), "-filter_complex",
+                    "[0][1][2][3]amix=inputs=4:normalize=0[m]", "-map", "[m]", "-c:a", "libmp3lame", "-b:a",
+                    "320k", out ("ffmpeg_mix.mp3")});
+    }
+
+    static juce::StringArray fiveFiles() { return {"mix", "stem0", "stem1", "stem2", "stem3"}; }
+
     void runFfmpeg (const juce::StringArray& arguments) const
     {
         juce::ChildProcess process;
@@ -147,7 +218,7 @@ struct Fixture
 
     settings::SharedSettings holder;
     juce::SharedResourcePointer<juce::ApplicationCommandManager> commandManager;
-    juce::File folder, output;
+    juce::File folder, output, memory;
     juce::ValueTree root{"root"};
     juce::ValueTree project;
     model::OriginalTrack original;
@@ -233,10 +304,71 @@ void ffmpegMp3 (benchmark::State& state)
     const auto& f = *fixture;
 
     for (auto _ : state)
-        f.runFfmpeg ({"-i", f.folder.getChildFile ("song.wav").getFullPathName(), "-c:a", "libmp3lame",
-                      "-b:a", "320k", f.out ("ffmpeg_mix.mp3")});
+        f.encodeMixWithFfmpeg();
 
     reportRealTime (state);
+}
+
+double secondsOf (const std::function<void()>& work)
+{
+    const auto start = juce::Time::getMillisecondCounterHiRes();
+    work();
+    return (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0;
+}
+
+double median (std::vector<double> values)
+{
+    std::sort (values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+/** The WAV export against the bare render plus ffmpeg writing the files, in alternating rounds. */
+void printSummary()
+{
+    auto& f = *fixture;
+    std::printf (
+        "\nWAV export of mix + 4 stems against the render it needs plus ffmpeg writing the five files "
+        "from memory\n(median of 3 alternating rounds; goal: export <= 1.15 x (render + write))\n");
+
+    for (const bool debleed : {false, true})
+    {
+        f.setDebleed (debleed);
+        f.exportWith (model::wavFormat, true, 0);
+        f.keepExportInMemory();
+        std::vector<double> exports, renders, writes;
+
+        for (int round = 0; round < 3; ++round)
+        {
+            exports.push_back (secondsOf ([&] { f.exportWith (model::wavFormat, true, 0); }));
+            renders.push_back (secondsOf ([&] { f.renderBare(); }));
+            writes.push_back (secondsOf ([&] { f.writeFromMemory(); }));
+        }
+
+        const auto ours = median (exports), render = median (renders), write = median (writes);
+        std::printf ("de-bleed %s: export %.3f s, bare render %.3f s, ffmpeg write %.3f s: "
+                     "export / (render + write) = %.2f\n",
+                     debleed ? "on      " : "bypassed", ours, render, write, ours / (render + write));
+        f.memory.deleteRecursively();
+    }
+
+    std::printf ("\nMP3 320k of the mix: the export against ffmpeg mixing the four stems and encoding "
+                 "(median of 3 alternating rounds)\n");
+
+    for (const bool debleed : {false, true})
+    {
+        f.setDebleed (debleed);
+        std::vector<double> ours, theirs;
+
+        for (int round = 0; round < 3; ++round)
+        {
+            ours.push_back (secondsOf ([&] { f.exportWith (model::mp3Format, false, mp3Cbr320); }));
+            theirs.push_back (secondsOf ([&] { f.encodeMixWithFfmpeg(); }));
+        }
+
+        std::printf ("de-bleed %s: export %.3f s, ffmpeg %.3f s: export / ffmpeg = %.2f\n",
+                     debleed ? "on      " : "bypassed", median (ours), median (theirs),
+                     median (ours) / median (theirs));
+    }
 }
 } // namespace
 
@@ -266,12 +398,20 @@ int main (int argc, char** argv)
     ::setenv ("XDG_CONFIG_HOME", home.getChildFile (".config").getFullPathName().toRawUTF8(), 1);
 
     benchmark::Initialize (&argc, argv);
+    std::printf (
+        "ourWav: the exporter's de-bleed of the four stems, their mix, and five 16-bit WAV files\n"
+        "ffmpegWav: ffmpeg mixing the four stem files with amix and writing the mix and the stems to WAV\n"
+        "ourMp3: the exporter's de-bleed, the mix, and the mix encoded with LAME at 320k\n"
+        "ffmpegMp3: ffmpeg mixing the four stem files with amix and encoding with libmp3lame at 320k\n\n");
+
+    useMeasuredPlans();
 
     {
         juce::ScopedJuceInitialiser_GUI juce;
         Fixture shared;
         fixture = &shared;
         benchmark::RunSpecifiedBenchmarks();
+        printSummary();
         fixture = nullptr;
     }
 

@@ -1,15 +1,20 @@
 // Renders a minute of a four-stem stereo project with de-bleed on through the transport
 // player, pulling device-sized blocks back to back, and reports how far ahead of real time
-// the audio path runs and how much of a block period its slowest callback took.
+// the audio path runs and how much of a block period its slowest callback took, in wall time
+// and in the thread's CPU time, counting from the first callback after the player is prepared
+// and the project loaded. Each of the five runs prepares a new player (with the program's
+// measured FFT plans) and prints its own slowest callbacks: the goal holds for every run.
 
 #include <benchmark/benchmark.h>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
 #include "audio/TransportPlayer.h"
+#include "benchmarks/MeasuredPlans.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
 
@@ -120,6 +125,7 @@ void playback (benchmark::State& state)
     long callbacks = 0;
     double totalSeconds = 0.0;
     long stalledBlocks = 0;
+    int run = 0;
 
     for (auto _ : state)
     {
@@ -130,8 +136,11 @@ void playback (benchmark::State& state)
         root.getChildWithName (ids::transportPlayer).setProperty (ids::transportState, 2, nullptr);
 
         juce::AudioBuffer<float> buffer (2, blockSize);
+        buffer.clear();
         const auto end = static_cast<juce::int64> (seconds * sampleRate) - blockSize;
         const auto started = juce::Time::getHighResolutionTicks();
+        double runWorst = 0.0, runWorstCpu = 0.0;
+        long runWorstIndex = 0, runWorstCpuIndex = 0, runCallbacks = 0;
 
         while (player.getMixer()->getNextReadPosition() < end)
         {
@@ -139,12 +148,19 @@ void playback (benchmark::State& state)
             const auto callbackStart = juce::Time::getHighResolutionTicks();
             const auto callbackCpuStart = threadCpuSeconds();
             player.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, blockSize));
-            worstCallbackCpu = std::max (worstCallbackCpu, threadCpuSeconds() - callbackCpuStart);
+            const auto callbackCpu = threadCpuSeconds() - callbackCpuStart;
             const auto callbackSeconds = juce::Time::highResolutionTicksToSeconds (
                 juce::Time::getHighResolutionTicks() - callbackStart);
-            worstCallback = std::max (worstCallback, callbackSeconds);
+
+            if (callbackCpu > runWorstCpu)
+                std::tie (runWorstCpu, runWorstCpuIndex) = std::make_pair (callbackCpu, runCallbacks);
+
+            if (callbackSeconds > runWorst)
+                std::tie (runWorst, runWorstIndex) = std::make_pair (callbackSeconds, runCallbacks);
+
             totalCallbackSeconds += callbackSeconds;
             ++callbacks;
+            ++runCallbacks;
             benchmark::DoNotOptimize (buffer.getReadPointer (0));
 
             // A device would not come back before the reader caught up: do not count the wait.
@@ -157,6 +173,12 @@ void playback (benchmark::State& state)
 
         totalSeconds +=
             juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - started);
+        worstCallback = std::max (worstCallback, runWorst);
+        worstCallbackCpu = std::max (worstCallbackCpu, runWorstCpu);
+        std::printf ("run %d: worst callback %.1f%% of the period wall (callback %ld), %.1f%% CPU "
+                     "(callback %ld) of %ld callbacks\n",
+                     ++run, 100.0 * runWorst / blockPeriod, runWorstIndex, 100.0 * runWorstCpu / blockPeriod,
+                     runWorstCpuIndex, runCallbacks);
     }
 
     state.counters["realtime_factor"] = seconds * static_cast<double> (state.iterations()) / totalSeconds;
@@ -172,6 +194,22 @@ void playback (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (playback)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK (playback)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
 
-BENCHMARK_MAIN();
+int main (int argc, char** argv)
+{
+    benchmark::Initialize (&argc, argv);
+    std::printf (
+        "playback: a minute of four stereo stems with de-bleed on, pulled through the transport player in\n"
+        "  blocks of %d samples back to back; each run prepares a new player first\n\n",
+        blockSize);
+
+    useMeasuredPlans();
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf ("\nGoal: worst callback below 10%% of the period (%d samples at %.0f Hz) in every run, "
+                 "the machine otherwise idle.\n",
+                 blockSize, sampleRate);
+    return 0;
+}

@@ -3,6 +3,11 @@
 // same connection kind. Each run reports bytes per second and how far the
 // process's peak memory rose above its resident size during the transfer.
 // The summary at the end gives the job-to-curl time ratios of alternating runs.
+// What each side does:
+//   job upload     asks the services API for an upload address, then PUTs the file there
+//   curl upload    PUTs the file to a new name on the storage (a new one every run, like the job)
+//   job download   asks the services API for the result (a redirect), then GETs it from storage
+//   curl download  GETs the same stored file from storage directly
 
 #include <benchmark/benchmark.h>
 
@@ -13,8 +18,10 @@
 #include "standin/StandIn.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <juce_events/juce_events.h>
 #include <map>
+#include <unistd.h>
 
 namespace
 {
@@ -109,6 +116,13 @@ bool runCurl (const juce::StringArray& arguments)
     return curl.getExitCode() == 0;
 }
 
+/** Puts the files written so far on disk first: the gigabytes the uploads leave in the page
+    cache would otherwise throttle the writes of whichever transfer comes next. */
+void settleDisk()
+{
+    ::sync();
+}
+
 template <typename Transfer>
 void measure (benchmark::State& state, const std::string& name, Transfer&& transfer)
 {
@@ -116,6 +130,9 @@ void measure (benchmark::State& state, const std::string& name, Transfer&& trans
 
     for (auto _ : state)
     {
+        state.PauseTiming();
+        settleDisk();
+        state.ResumeTiming();
         const auto before = startPeakWatch();
 
         if (! transfer())
@@ -132,9 +149,18 @@ void measure (benchmark::State& state, const std::string& name, Transfer&& trans
     memoryGrowthMB[name] = growth;
 }
 
+/** A name not used before: the job too uploads every source to a name of its own. */
 juce::String uploadAddress()
 {
-    return setup().standIn.getBaseUrl() + "/upload/bench/curl.wav?signature=bench";
+    static int uploads = 0;
+    return setup().standIn.getBaseUrl() + "/upload/bench/curl" + juce::String (++uploads) +
+           ".wav?signature=bench";
+}
+
+/** The file the downloads fetch, stored once. */
+juce::String storedName()
+{
+    return "stored.wav";
 }
 
 juce::File jobTarget()
@@ -176,7 +202,7 @@ bool jobDownloadOnce()
 
     try
     {
-        s.job->downloadFile (s.standIn.getBaseUrl() + "/api/results/curl.wav", jobTarget());
+        s.job->downloadFile (s.standIn.getBaseUrl() + "/api/results/" + storedName(), jobTarget());
     }
     catch (const std::exception&)
     {
@@ -190,7 +216,7 @@ bool curlDownloadOnce()
 {
     curlTarget().deleteFile();
     return runCurl ({"-o", curlTarget().getFullPathName(),
-                     setup().standIn.getBaseUrl() + "/storage/curl.wav?signature=bench"}) &&
+                     setup().standIn.getBaseUrl() + "/storage/" + storedName() + "?signature=bench"}) &&
            curlTarget().getSize() == fileSize;
 }
 
@@ -204,9 +230,15 @@ void curlUpload (benchmark::State& state)
     measure (state, "curl upload", curlUploadOnce);
 }
 
+bool storeDownloadedFile()
+{
+    return runCurl ({"-T", setup().source.getFullPathName(),
+                     setup().standIn.getBaseUrl() + "/upload/bench/" + storedName() + "?signature=bench"});
+}
+
 void jobDownload (benchmark::State& state)
 {
-    curlUploadOnce();
+    storeDownloadedFile();
     measure (state, "job download", jobDownloadOnce);
 }
 
@@ -222,17 +254,20 @@ BENCHMARK (curlDownload)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 double secondsFor (bool (*transfer)())
 {
+    settleDisk();
     const auto start = juce::Time::getMillisecondCounterHiRes();
     return transfer() ? (juce::Time::getMillisecondCounterHiRes() - start) / 1000.0 : -1.0;
 }
 
 /** The median job-to-curl time ratio over runs that alternate, so a change in the machine's load
     falls on both sides alike. */
+constexpr int pairs = 8;
+
 double pairedRatio (const char* name, bool (*job)(), bool (*curl)())
 {
     std::vector<double> ratios;
 
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < pairs; ++i)
     {
         const auto ours = secondsFor (job), theirs = secondsFor (curl);
         std::printf ("%s %d: job %.3f s, curl %.3f s\n", name, i + 1, ours, theirs);
@@ -245,20 +280,22 @@ double pairedRatio (const char* name, bool (*job)(), bool (*curl)())
         return 0.0;
 
     std::sort (ratios.begin(), ratios.end());
-    return ratios[ratios.size() / 2];
+    const auto middle = ratios.size() / 2;
+    return ratios.size() % 2 == 0 ? (ratios[middle - 1] + ratios[middle]) / 2.0 : ratios[middle];
 }
 
 void printSummary()
 {
+    storeDownloadedFile();
     const auto upload = pairedRatio ("upload", jobUploadOnce, curlUploadOnce);
     const auto download = pairedRatio ("download", jobDownloadOnce, curlDownloadOnce);
 
-    std::printf ("\nupload: job/curl time %.2f (median of 5 alternating pairs; goal <= 1.20), "
+    std::printf ("\nupload: job/curl time %.2f (median of %d alternating pairs; goal <= 1.20), "
                  "peak memory growth %.1f MB (goal < 20)\n",
-                 upload, memoryGrowthMB["job upload"]);
-    std::printf ("download: job/curl time %.2f (median of 5 alternating pairs; goal <= 1.20), "
+                 upload, pairs, memoryGrowthMB["job upload"]);
+    std::printf ("download: job/curl time %.2f (median of %d alternating pairs; goal <= 1.10), "
                  "peak memory growth %.1f MB (goal < 20)\n",
-                 download, memoryGrowthMB["job download"]);
+                 download, pairs, memoryGrowthMB["job download"]);
 }
 
 } // namespace
@@ -267,6 +304,12 @@ int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     benchmark::Initialize (&argc, argv);
+    std::printf (
+        "job upload: asks the services API for an upload address, then PUTs the file there\n"
+        "curl upload: PUTs the file to a new name on the storage, a new one every run\n"
+        "job download: asks the services API for the result (a redirect), then GETs it from storage\n"
+        "curl download: GETs the same stored file from storage directly\n"
+        "Before each transfer the page cache is written out, so that no transfer pays for another's.\n\n");
 
     if (! setup().standIn.isRunning())
     {

@@ -4,12 +4,18 @@
 #include "export/Mp3Encoder.h"
 #include "foundation/exceptions/Exceptions.h"
 
+#if JUCE_LINUX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace model
 {
 
 namespace
 {
 constexpr size_t streamBufferSize = 32768;
+constexpr juce::int64 writeBackBytes = 4 * 1024 * 1024;
 
 std::unique_ptr<juce::AudioFormat> makeFormat (int format)
 {
@@ -61,6 +67,42 @@ private:
     bool& failed;
 };
 
+/** Starts the disk's writing of a range of the file without waiting for it (Linux); does nothing
+    where that is not possible. */
+class ExportFileWriter::WriteBack
+{
+public:
+    explicit WriteBack (const juce::File& file)
+    {
+#if JUCE_LINUX
+        descriptor = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+#else
+        juce::ignoreUnused (file);
+#endif
+    }
+
+    ~WriteBack()
+    {
+        if (descriptor >= 0)
+            ::close (descriptor);
+    }
+
+    void start (juce::int64 offset, juce::int64 length) const
+    {
+#if JUCE_LINUX
+        if (descriptor >= 0)
+            ::sync_file_range (descriptor, offset, length, SYNC_FILE_RANGE_WRITE);
+#else
+        juce::ignoreUnused (offset, length);
+#endif
+    }
+
+private:
+    int descriptor = -1;
+
+    JUCE_DECLARE_NON_COPYABLE (WriteBack)
+};
+
 ExportFileWriter::ExportFileWriter (const juce::File& target, const Settings& fileSettings)
     : file (target), settings (fileSettings), temporary (target, juce::TemporaryFile::useHiddenFile),
       resampler (fileSettings.numChannels,
@@ -83,6 +125,8 @@ ExportFileWriter::ExportFileWriter (const juce::File& target, const Settings& fi
 
     if (fileStream->failedToOpen())
         fileStream.reset();
+    else
+        writeBack = std::make_unique<WriteBack> (temporary.getFile());
 
     auto checked =
         fileStream != nullptr ? std::make_unique<CheckedStream> (*fileStream, streamFailed) : nullptr;
@@ -103,6 +147,7 @@ ExportFileWriter::~ExportFileWriter()
     // Without commit() the temporary file goes with `temporary`; the writer and the stream close it first.
     writer.reset();
     mp3.reset();
+    writeBack.reset();
     fileStream.reset();
 }
 
@@ -121,12 +166,16 @@ ExportFileWriter::createWriter (int format, juce::OutputStream* stream, double s
 
 void ExportFileWriter::write (const juce::AudioBuffer<float>& block, int numSamples)
 {
-    writeConverted (resampler.process (block, numSamples, converted));
+    // At the rendered rate the block itself is what the file gets.
+    if (resampler.isPassThrough() && block.getNumChannels() >= settings.numChannels)
+        writeFrames (block, resampler.passThrough (numSamples));
+    else
+        writeFrames (converted, resampler.process (block, numSamples, converted));
 }
 
 void ExportFileWriter::finish()
 {
-    writeConverted (resampler.finish (converted));
+    writeFrames (converted, resampler.finish (converted));
 
     if (mp3 != nullptr)
     {
@@ -141,6 +190,7 @@ void ExportFileWriter::finish()
         if (streamFailed || fileStream->getStatus().failed())
             failToWrite();
 
+        writeBack.reset();
         fileStream.reset();
     }
 
@@ -155,21 +205,35 @@ void ExportFileWriter::commit()
         throw exception::FileSystem (file.getFullPathName(), 3);
 }
 
-void ExportFileWriter::writeConverted (int numSamples)
+void ExportFileWriter::writeFrames (const juce::AudioBuffer<float>& frames, int numSamples)
 {
     if (numSamples <= 0)
         return;
 
     if (mp3 != nullptr)
     {
-        mp3->write (converted, numSamples);
+        mp3->write (frames, numSamples);
         return;
     }
 
-    if (! writer->writeFromFloatArrays (converted.getArrayOfReadPointers(), settings.numChannels,
-                                        numSamples) ||
+    if (! writer->writeFromFloatArrays (frames.getArrayOfReadPointers(), settings.numChannels, numSamples) ||
         streamFailed)
         failToWrite();
+
+    startWriteBack();
+}
+
+void ExportFileWriter::startWriteBack()
+{
+    // Every file goes to disk before it is put in place (finish() waits for that). Handing the data
+    // to the disk as it comes, without waiting, leaves that last wait little to do.
+    const auto position = fileStream->getPosition();
+
+    if (writeBack == nullptr || position - writeBackFrom < writeBackBytes)
+        return;
+
+    writeBack->start (writeBackFrom, position - writeBackFrom);
+    writeBackFrom = position;
 }
 
 void ExportFileWriter::failToWrite() const

@@ -63,8 +63,11 @@ public:
 
 private:
     class CheckedStream;
+    class WriteBack;
 
-    void writeConverted (int numSamples);
+    /** Writes the first numSamples frames of the first numChannels channels of frames. */
+    void writeFrames (const juce::AudioBuffer<float>& frames, int numSamples);
+    void startWriteBack();
     [[noreturn]] void failToWrite() const;
 
     juce::File file;
@@ -73,6 +76,8 @@ private:
     ExportResampler resampler;
     juce::AudioBuffer<float> converted;
     std::unique_ptr<juce::FileOutputStream> fileStream;
+    std::unique_ptr<WriteBack> writeBack;
+    juce::int64 writeBackFrom = 0;
     bool streamFailed = false;
     std::unique_ptr<juce::AudioFormatWriter> writer;
     std::unique_ptr<Mp3Encoder> mp3;

@@ -35,9 +35,31 @@ ExportResampler::ExportResampler (int channels, double conversionRatio, juce::in
 {
 }
 
+int ExportResampler::passThrough (int numSamples) noexcept
+{
+    jassert (isPassThrough());
+
+    const auto count = juce::jlimit ((juce::int64)0, (juce::int64)numSamples, outputLength - produced);
+    received += numSamples;
+    produced += count;
+    return static_cast<int> (count);
+}
+
 int ExportResampler::process (const juce::AudioBuffer<float>& input, int numSamples,
                               juce::AudioBuffer<float>& output)
 {
+    // At equal rates nothing is kept: the frames are copied as they come.
+    if (isPassThrough())
+    {
+        const auto count = passThrough (numSamples);
+        output.setSize (numChannels, juce::jmax (1, count), false, false, true);
+
+        for (int c = 0; c < numChannels && count > 0; ++c)
+            output.copyFrom (c, 0, input, juce::jmin (c, input.getNumChannels() - 1), 0, count);
+
+        return count;
+    }
+
     for (int c = 0; c < numChannels; ++c)
     {
         const auto* samples = input.getReadPointer (juce::jmin (c, input.getNumChannels() - 1));
@@ -50,7 +72,15 @@ int ExportResampler::process (const juce::AudioBuffer<float>& input, int numSamp
 
 int ExportResampler::finish (juce::AudioBuffer<float>& output)
 {
-    return produce (output, true);
+    if (! isPassThrough())
+        return produce (output, true);
+
+    // The frames have passed already; what the output still lacks lies beyond the input: silence.
+    const auto count = static_cast<int> (juce::jmax ((juce::int64)0, outputLength - produced));
+    output.setSize (numChannels, juce::jmax (1, count), false, false, true);
+    output.clear();
+    produced += count;
+    return count;
 }
 
 float ExportResampler::valueAt (int channel, juce::int64 index) const noexcept
@@ -63,10 +93,8 @@ float ExportResampler::valueAt (int channel, juce::int64 index) const noexcept
 
 int ExportResampler::produce (juce::AudioBuffer<float>& output, bool inputComplete)
 {
-    // At equal rates the frames pass unchanged: exactness matters more than the interpolator here.
-    const bool passThrough = ratio == 1.0;
     const auto lastNeeded = [&] (juce::int64 k)
-    { return static_cast<juce::int64> (std::floor ((double)k * ratio)) + (passThrough ? 0 : reach); };
+    { return static_cast<juce::int64> (std::floor ((double)k * ratio)) + reach; };
 
     auto end = produced;
 
@@ -76,37 +104,20 @@ int ExportResampler::produce (juce::AudioBuffer<float>& output, bool inputComple
     const auto count = static_cast<int> (end - produced);
     output.setSize (numChannels, juce::jmax (1, count), false, false, true);
 
-    if (passThrough)
+    for (int i = 0; i < count; ++i)
     {
-        const auto available =
-            static_cast<int> (juce::jlimit ((juce::int64)0, (juce::int64)count, received - produced));
+        const auto position = (double)(produced + i) * ratio;
+        const auto node = static_cast<juce::int64> (std::floor (position));
+        const auto weights = lagrangeWeights (position - (double)node);
 
         for (int c = 0; c < numChannels; ++c)
         {
-            if (available > 0)
-                output.copyFrom (c, 0, history[(size_t)c].data() + (produced - firstKept), available);
+            double sum = 0.0;
 
-            if (count > available)
-                output.clear (c, available, count - available);
-        }
-    }
-    else
-    {
-        for (int i = 0; i < count; ++i)
-        {
-            const auto position = (double)(produced + i) * ratio;
-            const auto node = static_cast<juce::int64> (std::floor (position));
-            const auto weights = lagrangeWeights (position - (double)node);
+            for (int j = -reach; j <= reach; ++j)
+                sum += weights[(size_t)(j + reach)] * valueAt (c, node + j);
 
-            for (int c = 0; c < numChannels; ++c)
-            {
-                double sum = 0.0;
-
-                for (int j = -reach; j <= reach; ++j)
-                    sum += weights[(size_t)(j + reach)] * valueAt (c, node + j);
-
-                output.setSample (c, i, static_cast<float> (sum));
-            }
+            output.setSample (c, i, static_cast<float> (sum));
         }
     }
 

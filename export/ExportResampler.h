@@ -12,7 +12,8 @@ namespace model
     target rate), read by 5-point Lagrange interpolation around it, so the
     output is aligned with the input: at equal rates it is the input itself.
     The output holds floor(input length / ratio) frames, as if the whole input
-    had been converted at once; input beyond the end reads as silence.
+    had been converted at once; input beyond the end reads as silence. At
+    equal rates nothing is interpolated or kept: the frames are copied.
 */
 class ExportResampler
 {
@@ -20,6 +21,14 @@ public:
     ExportResampler (int numChannels, double ratio, juce::int64 inputLength);
 
     juce::int64 getOutputLength() const noexcept { return outputLength; }
+
+    /** True at equal rates: the output is the input itself, so the caller uses the input in place
+        and only counts it through passThrough(). */
+    bool isPassThrough() const noexcept { return ratio == 1.0; }
+
+    /** At equal rates, counts numSamples more input frames and gives how many of them belong to
+        the output (the first ones; the rest lie beyond the output's end). */
+    int passThrough (int numSamples) noexcept;
 
     /** Takes the next input frames (the first numChannels channels of the block) and puts every
         output frame that can now be made into output, which is resized as needed. Gives how many. */

@@ -5,11 +5,17 @@
 namespace model
 {
 
-ExportWriteQueue::ExportWriteQueue (std::vector<ExportFileWriter*> files, int numChannels, int blockSize)
-    : juce::Thread ("Export Write Thread"), writers (std::move (files)), slots ((size_t)numSlots)
+ExportWriteQueue::ExportWriteQueue (std::vector<ExportFileWriter*> files, int numChannels, int framesPerSlot)
+    : juce::Thread ("Export Write Thread"), writers (std::move (files)), slots ((size_t)numSlots),
+      slotFrames (juce::jmax (1, framesPerSlot))
 {
     for (auto& slot : slots)
-        slot.buffers.assign (writers.size(), juce::AudioBuffer<float> (numChannels, blockSize));
+    {
+        slot.buffers.assign (writers.size(), juce::AudioBuffer<float> (numChannels, slotFrames));
+
+        for (auto& buffer : slot.buffers)
+            buffer.clear();
+    }
 
     startThread();
 }
@@ -25,29 +31,57 @@ ExportWriteQueue::~ExportWriteQueue()
     stopThread (-1);
 }
 
-std::vector<juce::AudioBuffer<float>>& ExportWriteQueue::acquire()
+ExportWriteQueue::Space ExportWriteQueue::acquire (int numSamples)
 {
-    std::unique_lock<std::mutex> lock (mutex);
-    changed.wait (lock, [this] { return queued < numSlots - (busy ? 1 : 0) || failure != nullptr; });
-    lock.unlock();
+    jassert (numSamples <= slotFrames);
+
+    if (filling >= 0 && filled + numSamples > slotFrames)
+        queueFilling();
+
+    if (filling < 0)
+    {
+        std::unique_lock<std::mutex> lock (mutex);
+        changed.wait (lock, [this] { return queued < numSlots - (busy ? 1 : 0) || failure != nullptr; });
+
+        if (failure == nullptr)
+        {
+            filling = nextFree;
+            filled = 0;
+        }
+    }
+
     raiseFailure();
-    return slots[(size_t)nextFree].buffers;
+    return {slots[(size_t)filling].buffers, filled};
 }
 
 void ExportWriteQueue::push (int numSamples)
 {
+    jassert (filling >= 0);
+    filled += numSamples;
+
+    if (filled >= slotFrames)
+        queueFilling();
+}
+
+void ExportWriteQueue::queueFilling()
+{
     {
         const std::lock_guard<std::mutex> guard (mutex);
-        slots[(size_t)nextFree].numSamples = numSamples;
+        slots[(size_t)filling].numSamples = filled;
         nextFree = (nextFree + 1) % numSlots;
         ++queued;
     }
 
+    filling = -1;
+    filled = 0;
     changed.notify_all();
 }
 
 void ExportWriteQueue::drain()
 {
+    if (filling >= 0 && filled > 0)
+        queueFilling();
+
     {
         std::unique_lock<std::mutex> lock (mutex);
         changed.wait (lock, [this] { return (queued == 0 && ! busy) || failure != nullptr; });

@@ -15,29 +15,39 @@ class ExportFileWriter;
 /** Writes rendered blocks to their files on a thread of its own, so that encoding and disk work
     overlap the rendering of the next blocks.
 
-    The renderer fills a free slot (one buffer per file) and queues it; the
-    writing thread hands the slots to the files in order. A failure of a file
-    stops the writing and is raised again on the renderer's side at its next
-    call. Destroying the queue stops the thread after the block in hand.
+    The renderer writes its blocks straight into a slot (one buffer per file,
+    many blocks long) and counts them in; a full slot goes to the writing
+    thread, which hands the slots to the files in order. So the two threads
+    meet once per slot, not once per block. A failure of a file stops the
+    writing and is raised again on the renderer's side at its next call.
+    Destroying the queue stops the thread after the slot in hand.
 */
 class ExportWriteQueue : private juce::Thread
 {
 public:
-    ExportWriteQueue (std::vector<ExportFileWriter*> writers, int numChannels, int blockSize);
+    /** Where the renderer writes its next frames: the slot's buffers, from this frame on. */
+    struct Space
+    {
+        std::vector<juce::AudioBuffer<float>>& buffers;
+        int offset;
+    };
+
+    /** Slots of slotFrames frames per file; the buffers of a file nobody writes into stay silent. */
+    ExportWriteQueue (std::vector<ExportFileWriter*> writers, int numChannels, int slotFrames);
     ~ExportWriteQueue() override;
 
-    /** The next free slot, one buffer per file, in the order of the writers; waits while every slot
-        is queued. Raises the failure of a file. */
-    std::vector<juce::AudioBuffer<float>>& acquire();
+    /** Room for numSamples more frames (at most slotFrames) per file, in the order of the writers;
+        waits while every slot is queued. Raises the failure of a file. */
+    Space acquire (int numSamples);
 
-    /** Queues the slot acquire() gave, holding numSamples frames. */
+    /** Counts in the numSamples frames written at the space acquire() gave. */
     void push (int numSamples);
 
-    /** Waits until everything queued is written; raises the failure of a file. */
+    /** Queues what was pushed and waits until everything is written; raises the failure of a file. */
     void drain();
 
 private:
-    static constexpr int numSlots = 4;
+    static constexpr int numSlots = 3;
 
     struct Slot
     {
@@ -46,10 +56,18 @@ private:
     };
 
     void run() override;
+    void queueFilling();
     void raiseFailure();
 
     std::vector<ExportFileWriter*> writers;
     std::vector<Slot> slots;
+    const int slotFrames;
+
+    // The renderer's own: the slot it fills, or -1, and how far.
+    int filling = -1;
+    int filled = 0;
+
+    // Shared under the mutex.
     int nextFree = 0;
     int nextQueued = 0;
     int queued = 0;

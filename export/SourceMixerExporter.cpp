@@ -106,15 +106,26 @@ struct SourceMixerExporter::Render
     std::shared_ptr<std::vector<double>> strengths;
     std::vector<float> gains;
     std::vector<bool> inMix;
-    std::vector<juce::AudioBuffer<float>> stemBlocks;
-    juce::AudioBuffer<float> mixBlock;
-    juce::AudioBuffer<float> silence;
     std::unique_ptr<ExportFileWriter> mixWriter;
     std::vector<std::unique_ptr<ExportFileWriter>> stemWriters; // null for a stem not written
     std::unique_ptr<ExportFileWriter> silentWriter;
 
-    /** What each queued file gets: the mix, a stem's block, or silence. */
-    std::vector<const juce::AudioBuffer<float>*> queuedSources;
+    /** Where the mix and each stem go in the queue's buffers; -1 for one not written. */
+    int mixIndex = -1;
+    std::vector<int> stemIndex;
+
+    /** A stem that is not written but heard in the mix is scaled here first. */
+    juce::AudioBuffer<float> stemScratch;
+
+    /** The sources are read many blocks at a time (the processing layout); the processor works
+        on each block in place. */
+    std::vector<std::vector<float>> input;
+    std::vector<float*> inputPointers;
+    int inputRead = 0;
+    int inputUsed = 0;
+
+    /** The channels of the block the processor gave last. */
+    std::vector<float*> processed;
 
     // Last, so that it stops before the files it writes to go.
     std::unique_ptr<ExportWriteQueue> queue;
@@ -124,34 +135,23 @@ struct SourceMixerExporter::Render
     {
         std::vector<ExportFileWriter*> queuedFiles;
 
-        const auto queueFile = [&] (ExportFileWriter* writer, const juce::AudioBuffer<float>& source)
+        const auto queueFile = [&] (ExportFileWriter* writer)
         {
             if (writer == nullptr)
-                return;
+                return -1;
 
             queuedFiles.push_back (writer);
-            queuedSources.push_back (&source);
+            return static_cast<int> (queuedFiles.size()) - 1;
         };
 
-        queueFile (mixWriter.get(), mixBlock);
+        mixIndex = queueFile (mixWriter.get());
 
-        for (size_t k = 0; k < stemWriters.size(); ++k)
-            queueFile (stemWriters[k].get(), stemBlocks[k]);
+        for (auto& writer : stemWriters)
+            stemIndex.push_back (queueFile (writer.get()));
 
-        queueFile (silentWriter.get(), silence);
-        queue = std::make_unique<ExportWriteQueue> (queuedFiles, numChannels, blockSize);
-    }
-
-    /** Hands the block just rendered to the writing thread. */
-    void queueBlock (int numSamples)
-    {
-        auto& slot = queue->acquire();
-
-        for (size_t i = 0; i < slot.size(); ++i)
-            for (int c = 0; c < numChannels; ++c)
-                slot[i].copyFrom (c, 0, *queuedSources[i], c, 0, numSamples);
-
-        queue->push (numSamples);
+        // Nothing is ever rendered into the silent part's buffers.
+        queueFile (silentWriter.get());
+        queue = std::make_unique<ExportWriteQueue> (queuedFiles, numChannels, blocksPerRead * blockSize);
     }
 
     /** Puts every finished file in place. */
@@ -395,12 +395,13 @@ void SourceMixerExporter::setUpBlocks (Render& render, const Request& request, i
         render.strengths->push_back (stemSources[k]->getStrengthFactor());
         render.gains.push_back (stemSources[k]->getCurrentGain() * request.masterGain);
         render.inMix.push_back (request.stemActive[k]);
-        render.stemBlocks.emplace_back (channels, blockSize);
     }
 
-    render.mixBlock.setSize (channels, blockSize);
-    render.silence.setSize (channels, blockSize);
-    render.silence.clear();
+    render.stemScratch.setSize (channels, blockSize);
+    render.input.assign (channelBuffers.size(), std::vector<float> ((size_t)(blocksPerRead * blockSize)));
+
+    for (auto& channel : render.input)
+        render.inputPointers.push_back (channel.data());
 }
 
 bool SourceMixerExporter::renderRange (Render& render, int length)
@@ -478,50 +479,81 @@ bool SourceMixerExporter::renderBlock (Render& render, int numSamples)
         return false;
 
     readPosition = readPosition.load() + numSamples;
-    mixStems (render, numSamples);
-    render.queueBlock (numSamples);
+    const auto space = render.queue->acquire (numSamples);
+    mixStems (render, space.buffers, space.offset, numSamples);
+    render.queue->push (numSamples);
     return true;
 }
 
-bool SourceMixerExporter::processBlock (const Render& render, int numSamples)
+juce::AudioBuffer<float> SourceMixerExporter::nextInput (Render& render, int numSamples)
+{
+    if (render.inputUsed + numSamples > render.inputRead)
+    {
+        readSources (blocksPerRead * blockSize, render.input);
+        render.inputRead = blocksPerRead * blockSize;
+        render.inputUsed = 0;
+    }
+
+    for (size_t c = 0; c < render.input.size(); ++c)
+        render.inputPointers[c] = render.input[c].data() + render.inputUsed;
+
+    render.inputUsed += numSamples;
+    return {render.inputPointers.data(), static_cast<int> (render.inputPointers.size()), numSamples};
+}
+
+bool SourceMixerExporter::processBlock (Render& render, int numSamples)
 {
     // The processor may want more than one block before it gives a whole one back.
     for (;;)
     {
-        auto view = readSources (numSamples, channelBuffers);
+        auto view = nextInput (render, numSamples);
 
         if (processor->process (view, true, render.strengths))
+        {
+            render.processed.assign (view.getArrayOfWritePointers(),
+                                     view.getArrayOfWritePointers() + view.getNumChannels());
             return true;
+        }
 
         if (isCancelled())
             return false;
     }
 }
 
-void SourceMixerExporter::mixStems (Render& render, int numSamples) const
+void SourceMixerExporter::mixStems (Render& render, std::vector<juce::AudioBuffer<float>>& files, int offset,
+                                    int numSamples) const
 {
     const auto channels = render.numChannels;
-    render.mixBlock.clear();
+    auto* mix = render.mixIndex >= 0 ? &files[(size_t)render.mixIndex] : nullptr;
 
-    for (size_t k = 0; k < render.stemBlocks.size(); ++k)
+    if (mix != nullptr)
+        mix->clear (offset, numSamples);
+
+    for (size_t k = 0; k < render.gains.size(); ++k)
     {
-        auto& block = render.stemBlocks[k];
+        const auto written = render.stemIndex[k] >= 0;
+
+        if (! written && (mix == nullptr || ! render.inMix[k]))
+            continue;
+
+        auto& block = written ? files[(size_t)render.stemIndex[k]] : render.stemScratch;
+        const auto start = written ? offset : 0;
         const auto gain = render.gains[k];
 
         for (int c = 0; c < channels; ++c)
         {
             // The original's channels come first in the processed layout.
-            const auto* processed = channelBuffers[(size_t)channels * (k + 1) + (size_t)c].data();
+            const auto* processed = render.processed[(size_t)channels * (k + 1) + (size_t)c];
 
             if (gain == 1.0f)
-                block.copyFrom (c, 0, processed, numSamples);
+                block.copyFrom (c, start, processed, numSamples);
             else if (gain == 0.0f)
-                block.clear (c, 0, numSamples);
+                block.clear (c, start, numSamples);
             else
-                block.copyFrom (c, 0, processed, numSamples, gain);
+                block.copyFrom (c, start, processed, numSamples, gain);
 
-            if (render.inMix[k])
-                render.mixBlock.addFrom (c, 0, block, c, 0, numSamples);
+            if (mix != nullptr && render.inMix[k])
+                mix->addFrom (c, offset, block, c, start, numSamples);
         }
     }
 }

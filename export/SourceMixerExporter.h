@@ -84,6 +84,9 @@ public:
 
     static constexpr int blockSize = 2048;
 
+    /** The sources are read, and the files written, this many blocks at a time. */
+    static constexpr int blocksPerRead = 16;
+
 private:
     struct Request;
     struct Source;
@@ -101,8 +104,10 @@ private:
     static void nameNiStemParts (Request& request, NiStemParts& parts);
     void setUpBlocks (Render& render, const Request& request, int channels) const;
     bool renderBlock (Render& render, int numSamples);
-    bool processBlock (const Render& render, int numSamples);
-    void mixStems (Render& render, int numSamples) const;
+    juce::AudioBuffer<float> nextInput (Render& render, int numSamples);
+    bool processBlock (Render& render, int numSamples);
+    void mixStems (Render& render, std::vector<juce::AudioBuffer<float>>& files, int offset,
+                   int numSamples) const;
 
     void setProgress (double value);
     void addProgress (double amount);

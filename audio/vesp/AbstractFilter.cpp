@@ -8,29 +8,27 @@ namespace vesp
 /** Per-channel working buffers of one frame, made at set-up. */
 struct AbstractFilter::Impl
 {
-    Impl (std::uint8_t channels, std::uint32_t frameSize, std::uint32_t hop)
+    Impl (std::uint8_t channels, std::uint32_t frameSize, std::uint32_t hop) : timeFrame (frameSize)
     {
         for (std::uint8_t c = 0; c < channels; ++c)
         {
-            timeFrames.emplace_back (frameSize);
             outputFrames.emplace_back (hop);
             spectra.emplace_back (frameSize / 2 + 1);
         }
 
         for (std::uint8_t c = 0; c < channels; ++c)
         {
-            timeFramePointers.push_back (timeFrames[c].data());
             outputFramePointers.push_back (outputFrames[c].data());
             spectrumPointers.push_back (spectra[c].data());
         }
     }
 
-    std::vector<AlignedArray<float>> timeFrames;
+    // One windowed frame at a time goes straight into its transform, so it stays in the cache.
+    AlignedArray<float> timeFrame;
     std::vector<AlignedArray<float>> outputFrames;
     std::vector<AlignedArray<std::complex<float>>> spectra;
 
     // Built once so that a frame hands its spectra over without allocating.
-    std::vector<float*> timeFramePointers;
     std::vector<float*> outputFramePointers;
     std::vector<std::complex<float>*> spectrumPointers;
 };
@@ -145,10 +143,17 @@ bool AbstractFilter::processBlock (MultichannelAudioBuffer& block)
     const auto bins = static_cast<unsigned int> (fftSize / 2 + 1);
     const auto hop = fftSize - overlap;
 
-    while (inputRing->readFrame (buffers->timeFramePointers.data(), impl->getAnalysisWindow()))
+    while (inputRing->hasFrame())
     {
+        auto* frame = buffers->timeFrame.data();
+
         for (std::uint8_t c = 0; c < channelCount; ++c)
-            impl->analyze (buffers->timeFramePointers[c], buffers->spectrumPointers[c]);
+        {
+            inputRing->copyFrame (c, frame, impl->getAnalysisWindow());
+            impl->analyze (frame, buffers->spectrumPointers[c]);
+        }
+
+        inputRing->dropHop();
 
         processSpectrum (buffers->spectrumPointers, bins);
 

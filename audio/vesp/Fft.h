@@ -13,7 +13,7 @@ namespace vesp
     The spectrum is the packed half spectrum: N/2 + 1 bins, bin k being
     sum x[n] e^(-2 pi i k n / N). The forward transform is not scaled and the
     inverse is scaled by 1/N, so inverse (forward (x)) gives x back. Input and
-    output are always different arrays; neither call allocates.
+    output are always different arrays; no call allocates.
 */
 class Fft
 {
@@ -25,6 +25,11 @@ public:
 
     /** Transforms N/2 + 1 bins back into N real samples scaled by 1/N; gives 0 on success. */
     virtual int inverse (const std::complex<float>* input, float* output) = 0;
+
+    /** Transforms N/2 + 1 bins back into N real samples without the 1/N scale, using the bins as
+        working space: they are left undefined. Saves the inverse's copy of the bins where the
+        caller has no more use for them and scales later anyway. Gives 0 on success. */
+    virtual int inverseUnscaled (std::complex<float>* bins, float* output) = 0;
 };
 
 /** Makes the transform for length size.

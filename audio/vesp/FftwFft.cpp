@@ -1,78 +1,13 @@
 #include "audio/vesp/FftwFft.h"
 
 #include <algorithm>
-#include <fftw3.h>
 #include <limits>
-#include <map>
-#include <mutex>
 
 namespace vesp
 {
 
-struct FftwPlans
-{
-    fftwf_plan forward = nullptr;
-    fftwf_plan inverse = nullptr;
-};
-
 namespace
 {
-
-/** Every plan made in this process, by length; plans live until the process ends. */
-class PlanCache
-{
-public:
-    ~PlanCache()
-    {
-        for (auto& [length, plans] : plansByLength)
-        {
-            fftwf_destroy_plan (plans.forward);
-            fftwf_destroy_plan (plans.inverse);
-        }
-    }
-
-    /** The plans for length, made on first use; nullptr when FFTW cannot plan it. */
-    const FftwPlans* find (std::uint32_t length)
-    {
-        const std::lock_guard<std::mutex> lock (mutex);
-
-        if (auto existing = plansByLength.find (length); existing != plansByLength.end())
-            return &existing->second;
-
-        // The planner only looks at the arrays to learn their alignment and
-        // placement; later executions use the caller's arrays of the same kind.
-        AlignedArray<float> signal (length);
-        AlignedArray<std::complex<float>> spectrum (length / 2 + 1);
-        auto* bins = reinterpret_cast<fftwf_complex*> (spectrum.data());
-
-        const auto flags = FFTW_ESTIMATE;
-        auto* forward = fftwf_plan_dft_r2c_1d (static_cast<int> (length), signal.data(), bins, flags);
-        auto* inverse = fftwf_plan_dft_c2r_1d (static_cast<int> (length), bins, signal.data(), flags);
-
-        if (forward == nullptr || inverse == nullptr)
-        {
-            if (forward != nullptr)
-                fftwf_destroy_plan (forward);
-            if (inverse != nullptr)
-                fftwf_destroy_plan (inverse);
-            return nullptr;
-        }
-
-        auto& stored = plansByLength[length];
-        stored = {forward, inverse};
-        return &stored;
-    }
-
-    static PlanCache& get()
-    {
-        static PlanCache cache;
-        return cache;
-    }
-
-private:
-    std::mutex mutex;
-    std::map<std::uint32_t, FftwPlans> plansByLength;
-};
 
 bool isAligned (const void* pointer)
 {
@@ -95,7 +30,7 @@ void FftwFft::init (std::uint32_t newSize, std::error_code& status)
         return;
     }
 
-    plans = PlanCache::get().find (newSize);
+    plans = FftwPlanner::getInstance().find (newSize);
 
     if (plans == nullptr)
     {
@@ -123,11 +58,11 @@ int FftwFft::forward (const float* input, std::complex<float>* output)
 
     if (isAligned (output))
     {
-        fftwf_execute_dft_r2c (plans->forward, source, reinterpret_cast<fftwf_complex*> (output));
+        fftwf_execute_dft_r2c (plans->current().forward, source, reinterpret_cast<fftwf_complex*> (output));
     }
     else
     {
-        fftwf_execute_dft_r2c (plans->forward, source,
+        fftwf_execute_dft_r2c (plans->current().forward, source,
                                reinterpret_cast<fftwf_complex*> (spectrumScratch.data()));
         std::copy_n (spectrumScratch.data(), bins, output);
     }
@@ -149,8 +84,25 @@ int FftwFft::inverse (const std::complex<float>* input, float* output)
     for (std::size_t k = 0; k < bins; ++k)
         scratch[k] = input[k] * scale;
 
+    return transformBack (scratch, output);
+}
+
+int FftwFft::inverseUnscaled (std::complex<float>* bins, float* output)
+{
+    if (plans == nullptr)
+        return static_cast<int> (std::errc::invalid_argument);
+
+    if (isAligned (bins))
+        return transformBack (bins, output);
+
+    std::copy_n (bins, spectrumScratch.size(), spectrumScratch.data());
+    return transformBack (spectrumScratch.data(), output);
+}
+
+int FftwFft::transformBack (std::complex<float>* alignedBins, float* output)
+{
     auto* target = isAligned (output) ? output : signalScratch.data();
-    fftwf_execute_dft_c2r (plans->inverse, reinterpret_cast<fftwf_complex*> (scratch), target);
+    fftwf_execute_dft_c2r (plans->current().inverse, reinterpret_cast<fftwf_complex*> (alignedBins), target);
 
     if (target != output)
         std::copy_n (target, size, output);

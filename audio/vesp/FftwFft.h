@@ -2,19 +2,20 @@
 
 #include "audio/vesp/AlignedArray.h"
 #include "audio/vesp/Fft.h"
+#include "audio/vesp/FftwPlanner.h"
 
 #include <juce_core/juce_core.h>
 
 namespace vesp
 {
 
-struct FftwPlans;
-
 /** The real DFT computed by FFTW (single precision).
 
-    Plans are made once per length for the whole process and shared: FFTW's
-    planner is not thread-safe, but executing a plan on new arrays is, so
-    set-up takes a lock and the transforms never do.
+    Plans come from the process's FftwPlanner, made once per length and
+    shared: FFTW's planner is not thread-safe, but executing a plan on new
+    arrays is, so set-up takes a lock and the transforms never do. Each
+    transform uses the length's current plans: measured ones replace the
+    estimated ones while the object is in use.
 */
 class FftwFft : public Fft
 {
@@ -29,10 +30,14 @@ public:
 
     int forward (const float* input, std::complex<float>* output) override;
     int inverse (const std::complex<float>* input, float* output) override;
+    int inverseUnscaled (std::complex<float>* bins, float* output) override;
 
 private:
+    /** Runs the inverse plan on bins FFTW may overwrite. */
+    int transformBack (std::complex<float>* alignedBins, float* output);
+
     std::uint32_t size = 0;
-    const FftwPlans* plans = nullptr;
+    const FftwPlanner::Plans* plans = nullptr;
     AlignedArray<float> signalScratch;
     AlignedArray<std::complex<float>> spectrumScratch;
 

@@ -44,8 +44,9 @@ void FilterImpl::init (std::uint32_t size, std::uint32_t newOverlap, std::uint8_
 
     // A position no frame weights at all carries nothing to restore.
     synthesisGain = AlignedArray<float> (size);
+    const auto scale = 1.0f / static_cast<float> (size);
     for (std::uint32_t j = 0; j < size; ++j)
-        synthesisGain[j] = windowSum[j] != 0.0f ? synthesis[j] / windowSum[j] : 0.0f;
+        synthesisGain[j] = windowSum[j] != 0.0f ? synthesis[j] / windowSum[j] * scale : 0.0f;
 
     fft = createFft (size, status);
 
@@ -65,10 +66,10 @@ void FilterImpl::analyze (const float* windowedFrame, std::complex<float>* spect
     fft->forward (windowedFrame, spectrum);
 }
 
-void FilterImpl::synthesize (std::uint8_t channel, const std::complex<float>* spectrum, float* outputFrame)
+void FilterImpl::synthesize (std::uint8_t channel, std::complex<float>* spectrum, float* outputFrame)
 {
     auto* inverse = inverseBuffer.data();
-    fft->inverse (spectrum, inverse);
+    fft->inverseUnscaled (spectrum, inverse);
 
     const auto* gain = synthesisGain.data();
     const auto* tail = tails[channel].data();

@@ -24,8 +24,9 @@ public:
 
     const float* getAnalysisWindow() const noexcept { return analysisWindow.data(); }
 
-    /** Transforms spectrum back, overlap-adds it onto the channel's tail and gives hop finished samples. */
-    void synthesize (std::uint8_t channel, const std::complex<float>* spectrum, float* outputFrame);
+    /** Transforms spectrum back, overlap-adds it onto the channel's tail and gives hop finished samples.
+        The spectrum is used up as working space. */
+    void synthesize (std::uint8_t channel, std::complex<float>* spectrum, float* outputFrame);
 
     std::uint32_t getFftSize() const noexcept { return fftSize; }
     std::uint32_t getHop() const noexcept { return fftSize - overlap; }
@@ -34,7 +35,8 @@ private:
     std::uint32_t fftSize = 0;
     std::uint32_t overlap = 0;
     AlignedArray<float> analysisWindow;
-    // The synthesis window already divided by the window sum, so overlap-add
+    // The synthesis window already divided by the window sum and by the FFT
+    // length (the inverse transform leaves that scale out), so overlap-add
     // needs one multiply per sample instead of a division.
     AlignedArray<float> synthesisGain;
     std::shared_ptr<Fft> fft;

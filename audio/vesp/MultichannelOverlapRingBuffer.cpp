@@ -67,19 +67,20 @@ bool MultichannelOverlapRingBuffer::write (const MultichannelAudioBuffer& block,
     return true;
 }
 
-bool MultichannelOverlapRingBuffer::readFrame (float* const* frames, const float* window)
+void MultichannelOverlapRingBuffer::copyFrame (std::uint8_t channel, float* frame,
+                                               const float* window) const noexcept
+{
+    // Windowing on the way out saves a second pass over every frame.
+    const auto* ring = channelStart (channel);
+    const auto firstPart = std::min<std::size_t> (frameSize, capacity - readPosition);
+    multiply (frame, ring + readPosition, window, firstPart);
+    multiply (frame + firstPart, ring, window + firstPart, frameSize - firstPart);
+}
+
+bool MultichannelOverlapRingBuffer::dropHop() noexcept
 {
     if (! hasFrame())
         return false;
-
-    // Windowing on the way out saves a second pass over every frame.
-    for (std::uint8_t c = 0; c < channelCount; ++c)
-    {
-        const auto* ring = channelStart (c);
-        const auto firstPart = std::min<std::size_t> (frameSize, capacity - readPosition);
-        multiply (frames[c], ring + readPosition, window, firstPart);
-        multiply (frames[c] + firstPart, ring, window + firstPart, frameSize - firstPart);
-    }
 
     readPosition = (readPosition + hop) % capacity;
     storedCount -= hop;

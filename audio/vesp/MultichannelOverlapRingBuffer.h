@@ -26,14 +26,21 @@ public:
     /** True when every channel holds at least one whole frame. */
     bool hasFrame() const noexcept { return storedCount >= frameSize; }
 
-    /** Copies the oldest frame of every channel, multiplied by window, into
-        frames[channel], then drops hop samples. */
-    bool readFrame (float* const* frames, const float* window);
+    /** Copies the oldest frame of one channel, multiplied by window, into frame; the frame stays.
+        Call only while hasFrame(). */
+    void copyFrame (std::uint8_t channel, float* frame, const float* window) const noexcept;
+
+    /** Drops hop samples of every channel once their frames are read; false without a frame. */
+    bool dropHop() noexcept;
 
     std::size_t getStoredCount() const noexcept { return storedCount; }
 
 private:
     float* channelStart (std::uint8_t channel) noexcept { return storage.data() + channel * capacity; }
+    const float* channelStart (std::uint8_t channel) const noexcept
+    {
+        return storage.data() + channel * capacity;
+    }
 
     std::uint8_t channelCount;
     std::uint32_t frameSize;

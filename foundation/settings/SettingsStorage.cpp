@@ -33,6 +33,11 @@ juce::PropertiesFile::Options makeStorageOptions()
     return options;
 }
 
+juce::File getSettingsFolder()
+{
+    return juce::File (makeStorageOptions().folderName);
+}
+
 void setUpStorage (juce::ApplicationProperties& holder)
 {
     holder.setStorageParameters (makeStorageOptions());

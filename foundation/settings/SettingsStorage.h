@@ -13,6 +13,9 @@ using SharedSettings = juce::SharedResourcePointer<juce::ApplicationProperties>;
 */
 juce::PropertiesFile::Options makeStorageOptions();
 
+/** The folder the settings file is kept in; other per-user files the program keeps go there too. */
+juce::File getSettingsFolder();
+
 /** Points the holder at the settings file; the application calls it first thing at start-up. */
 void setUpStorage (juce::ApplicationProperties& holder);
 

@@ -5,6 +5,7 @@
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace http
 {
@@ -12,6 +13,10 @@ namespace http
 namespace
 {
 constexpr int largeTransferBufferSize = 512 * 1024;
+
+/** A reply streamed into a file reaches it in writes of about this size: a write per piece of
+    the connection (16 kB at most with TLS) would cost a system call per piece. */
+constexpr size_t fileWriteSize = 1024 * 1024;
 
 void initialiseCurlOnce()
 {
@@ -53,6 +58,7 @@ struct HttpRequest::Transfer
     CURL* handle = nullptr;
     std::unique_ptr<juce::InputStream> bodySource;
     std::unique_ptr<juce::FileOutputStream> fileSink;
+    std::vector<char> pending;
     bool fileSinkFailed = false;
     bool replyTooLarge = false;
 
@@ -79,9 +85,9 @@ struct HttpRequest::Transfer
 
         transfer.response.bodySize += (juce::int64)bytes;
 
-        if (auto* sink = transfer.getFileSink())
+        if (transfer.getFileSink() != nullptr)
         {
-            if (! sink->write (data, bytes))
+            if (! transfer.collect (data, bytes))
                 return 0;
 
             if (transfer.request.responseObserver != nullptr)
@@ -129,7 +135,29 @@ struct HttpRequest::Transfer
         return transfer.shouldAbort() ? 1 : 0;
     }
 
+    /** Writes what the file sink has not got yet; false when the file refuses it. */
+    bool writePending()
+    {
+        if (fileSink == nullptr || pending.empty())
+            return true;
+
+        const auto written = fileSink->write (pending.data(), pending.size());
+        pending.clear();
+
+        if (! written)
+            fileSinkFailed = true;
+
+        return written;
+    }
+
 private:
+    /** Keeps a piece for the file, which gets the pieces in large writes. */
+    bool collect (const char* data, size_t bytes)
+    {
+        pending.insert (pending.end(), data, data + bytes);
+        return pending.size() < fileWriteSize || writePending();
+    }
+
     juce::FileOutputStream* getFileSink()
     {
         if (request.responseFile == juce::File() || fileSinkFailed)
@@ -145,10 +173,11 @@ private:
 
             request.responseFile.getParentDirectory().createDirectory();
             request.responseFile.deleteFile();
-            // Unbuffered: each piece reaches the file in its own write, so a write that fails fails
-            // the transfer. A buffer's last write would only happen at the end, unchecked, and the
-            // framework's flush also forces the file to disk, which costs a large download dearly.
+            // The stream's own buffer stays off: its last write would happen unchecked when it goes,
+            // and the framework's flush also forces the file to disk, which costs a large download
+            // dearly. The pieces are gathered here instead and every write is checked.
             fileSink = std::make_unique<juce::FileOutputStream> (request.responseFile, 0);
+            pending.reserve (fileWriteSize + CURL_MAX_WRITE_SIZE);
 
             if (! fileSink->openedOk())
             {
@@ -328,7 +357,7 @@ HttpResponse HttpRequest::perform() const
     HttpResponse response;
     std::unique_ptr<CURL, decltype (&curl_easy_cleanup)> owner (curl_easy_init(), &curl_easy_cleanup);
     auto* handle = owner.get();
-    Transfer transfer{*this, response, handle, {}, {}};
+    Transfer transfer{*this, response, handle, {}, {}, {}};
 
     if (handle == nullptr)
     {
@@ -450,6 +479,14 @@ HttpResponse HttpRequest::perform() const
     response.completed = result == CURLE_OK;
     response.aborted = result == CURLE_ABORTED_BY_CALLBACK || transfer.shouldAbort();
     response.transferError = (int)result;
+
+    // What arrived is in the file, also when the reply was cut short; a file that refuses the last
+    // pieces fails the request like one that refused them in passing.
+    if (! transfer.writePending())
+    {
+        response.completed = false;
+        response.errorText = "cannot write " + responseFile.getFullPathName();
+    }
 
     transfer.fileSink.reset();
 

@@ -180,6 +180,9 @@ def is_bearer(headers, refused):
 
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
+    # Like production servers: a short reply written after its headers (and after TLS 1.3's
+    # session tickets) must not wait 40 ms for the client's delayed acknowledgement.
+    disable_nagle_algorithm = True
     server_version = "KovraStandIn/1"
 
     def log_message(self, *args):

@@ -30,6 +30,7 @@ TEST (SettingsStorage, SharedHolderWritesXmlFileUnderTheConfigFolder)
         auto* file = another->getUserSettings();
         ASSERT_NE (file, nullptr);
         EXPECT_EQ (file->getFile(), expected);
+        EXPECT_EQ (settings::getSettingsFolder(), expected.getParentDirectory());
 
         file->setValue (settings_keys::windowWidth.toString(), 1234);
         EXPECT_TRUE (file->needsToBeSaved());

@@ -180,23 +180,29 @@ TEST_F (HttpRequestTest, StreamsABodyFromAFileAndAReplyIntoAFile)
 
 TEST_F (HttpRequestTest, AReplyThatCannotBeWrittenWholeIsNotComplete)
 {
-    standIn.setReply ("GET", "/file", R"({"status": 200, "body_bytes": 300000})");
+    // Refused with the last write, or in passing: a reply reaches its file in large writes.
+    for (const auto size : {300000, 3000000})
+    {
+        SCOPED_TRACE (size);
+        standIn.setReply ("GET", "/file", "{\"status\": 200, \"body_bytes\": " + juce::String (size) + "}");
 
-    // The file system takes the first 100000 bytes only, as a full disk would.
-    rlimit original{};
-    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &original), 0);
-    auto limited = original;
-    limited.rlim_cur = 100000;
-    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
-    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+        // The file system takes the first 100000 bytes only, as a full disk would.
+        rlimit original{};
+        ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &original), 0);
+        auto limited = original;
+        limited.rlim_cur = 100000;
+        const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
 
-    const auto response = HttpRequest (address ("/file")).withResponseToFile (scratch.getFile()).perform();
+        const auto response =
+            HttpRequest (address ("/file")).withResponseToFile (scratch.getFile()).perform();
 
-    setrlimit (RLIMIT_FSIZE, &original);
-    std::signal (SIGXFSZ, previousHandler);
+        setrlimit (RLIMIT_FSIZE, &original);
+        std::signal (SIGXFSZ, previousHandler);
 
-    EXPECT_EQ (response.statusCode, 200);
-    EXPECT_FALSE (response.completed) << "the file holds " << scratch.getFile().getSize() << " bytes";
+        EXPECT_EQ (response.statusCode, 200);
+        EXPECT_FALSE (response.completed) << "the file holds " << scratch.getFile().getSize() << " bytes";
+    }
 }
 
 TEST_F (HttpRequestTest, CutOffReplyIsNotComplete)
