@@ -1,4 +1,5 @@
 #include "support/TestEnvironment.h"
+#include <filesystem>
 
 #include <cstdlib>
 #include <dlfcn.h>
@@ -32,7 +33,14 @@ void useTemporaryHome()
         ::setenv ("XDG_CONFIG_HOME", (juce::String (made) + "/.config").toRawUTF8(), 1);
         ::setenv ("XDG_RUNTIME_DIR", made, 1);
         ::setenv ("TMPDIR", made, 1);
-        std::atexit ([] { homeFolder().deleteRecursively(); });
+        // Everything in it goes, sockets a killed program left behind too (the framework's
+        // recursive delete skips files that are neither regular files nor folders).
+        std::atexit (
+            []
+            {
+                std::error_code ignored;
+                std::filesystem::remove_all (homeFolder().getFullPathName().toStdString(), ignored);
+            });
     }
 }
 
