@@ -1,8 +1,8 @@
 #include "support/TestEnvironment.h"
-#include <filesystem>
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <filesystem>
 #include <juce_events/juce_events.h>
 
 namespace juce
