@@ -124,7 +124,9 @@ TEST (FftwPlanner, MissingOrDamagedWisdomOnlyCostsTheMeasuringAndIsWrittenAnew)
         wisdomFile().deleteFile();
 
         if (content.isNotEmpty())
+        {
             ASSERT_TRUE (wisdomFile().replaceWithText (content));
+        }
 
         vesp::FftwPlanner planner;
         planner.useMeasuredPlans (wisdomFile());
