@@ -41,8 +41,7 @@ set(KZ_ANALYTICS_PROPERTY_ID "UA-00000000-0" CACHE STRING "Usage analytics prope
 # HTTPS stand-ins. The value is not cached: a build without tests never sees it.
 if(KZ_BUILD_TESTS AND NOT KZ_TEST_CA_FILE)
     include("${CMAKE_CURRENT_LIST_DIR}/TestCertificates.cmake")
-    set(KZ_FEEDBACK_MAIL "feedback@kovra-zader.invalid" CACHE STRING "Address of the Report an issue mail")
-set(KZ_TEST_CA_FILE "${KZ_TEST_CERT_DIR}/ca.pem")
+    set(KZ_TEST_CA_FILE "${KZ_TEST_CERT_DIR}/ca.pem")
 endif()
 
 # A test build may load local fixtures as its home page (see views/HomePageSelector).
