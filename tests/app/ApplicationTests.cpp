@@ -6,86 +6,31 @@
 #include "foundation/session/PrivateTempFolder.h"
 #include "foundation/session/Session.h"
 #include "foundation/session/SessionFolderClaim.h"
+#include "support/SpawnedProgram.h"
 
 #include <csignal>
-#include <fcntl.h>
 #include <fstream>
-#include <spawn.h>
-#include <sys/wait.h>
-
-extern char** environ;
 
 namespace
 {
 using ApplicationTest = test_support::ShellFixture;
 
 /** The program started as its own process, its output going to a file. */
-class RunningProgram
+class RunningProgram : public test_support::SpawnedProgram
 {
 public:
     RunningProgram (const juce::StringArray& arguments, const juce::File& output,
-                    const juce::File& workingFolder = juce::File::getCurrentWorkingDirectory())
+                    const juce::File& workingFolder = {})
+        : SpawnedProgram (withProgram (arguments), output, workingFolder)
     {
-        std::vector<std::string> texts{KZ_APP_BINARY};
-
-        for (const auto& argument : arguments)
-            texts.push_back (argument.toStdString());
-
-        std::vector<char*> argv;
-
-        for (auto& text : texts)
-            argv.push_back (text.data());
-
-        argv.push_back (nullptr);
-
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init (&actions);
-        posix_spawn_file_actions_addopen (&actions, 1, output.getFullPathName().toRawUTF8(),
-                                          O_WRONLY | O_CREAT | O_APPEND, 0600);
-        posix_spawn_file_actions_adddup2 (&actions, 1, 2);
-        posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
-        started = posix_spawn (&pid, KZ_APP_BINARY, &actions, nullptr, argv.data(), environ) == 0;
-        posix_spawn_file_actions_destroy (&actions);
     }
-
-    ~RunningProgram()
-    {
-        if (started && ! exitStatus.has_value())
-        {
-            ::kill (pid, SIGKILL);
-            ::waitpid (pid, nullptr, 0);
-        }
-    }
-
-    /** The exit status once the program ended within the time, else nothing. */
-    std::optional<int> waitForExit (int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-
-        while (started && ! exitStatus.has_value())
-        {
-            int status = 0;
-
-            if (::waitpid (pid, &status, WNOHANG) == pid)
-                exitStatus = WIFEXITED (status) ? WEXITSTATUS (status) : 128 + WTERMSIG (status);
-            else if (juce::Time::getMillisecondCounter() >= end)
-                break;
-            else
-                juce::Thread::sleep (20);
-        }
-
-        return exitStatus;
-    }
-
-    void terminate() const { ::kill (pid, SIGTERM); }
-
-    pid_t getPid() const noexcept { return pid; }
-
-    bool started = false;
 
 private:
-    pid_t pid = -1;
-    std::optional<int> exitStatus;
+    static juce::StringArray withProgram (juce::StringArray arguments)
+    {
+        arguments.insert (0, KZ_APP_BINARY);
+        return arguments;
+    }
 };
 
 bool waitFor (const std::function<bool()>& condition, int timeoutMs)

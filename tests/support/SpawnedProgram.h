@@ -13,7 +13,7 @@ extern char** environ;
 namespace test_support
 {
 
-/** A program started with posix_spawn, its output (both streams) going to a file.
+/** A program started with posix_spawn, its output (both streams) appended to a file.
 
     Unlike a fork, the spawn runs nothing of this process in the child: a fork of a process whose other
     threads hold locks (the sanitizer's allocator, for one) can hang the child before it runs the
@@ -22,7 +22,9 @@ namespace test_support
 class SpawnedProgram
 {
 public:
-    SpawnedProgram (const juce::StringArray& arguments, const juce::File& output)
+    /** Starts arguments[0] (searched in PATH) in the working folder given, or in this process's. */
+    SpawnedProgram (const juce::StringArray& arguments, const juce::File& output,
+                    const juce::File& workingFolder = {})
     {
         std::vector<std::string> texts;
 
@@ -39,8 +41,12 @@ public:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init (&actions);
         posix_spawn_file_actions_addopen (&actions, 1, output.getFullPathName().toRawUTF8(),
-                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
+                                          O_WRONLY | O_CREAT | O_APPEND, 0600);
         posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+
+        if (workingFolder != juce::File())
+            posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
+
         started =
             ! texts.empty() && ::posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy (&actions);
@@ -75,6 +81,10 @@ public:
 
         return exitStatus;
     }
+
+    void terminate() const { ::kill (pid, SIGTERM); }
+
+    pid_t getPid() const noexcept { return pid; }
 
     bool started = false;
 

@@ -112,7 +112,10 @@ bool movePointer (int screenX, int screenY)
     return true;
 }
 
-bool sendWakeUp (unsigned long window)
+namespace
+{
+/** Sends a client message of the given type to the window; data holds its first words. */
+bool sendClientMessage (unsigned long window, const char* type, std::initializer_list<long> data)
 {
     auto& x = xlib();
 
@@ -123,12 +126,23 @@ bool sendWakeUp (unsigned long window)
     event.xclient.type = ClientMessage;
     event.xclient.display = x.display;
     event.xclient.window = window;
-    event.xclient.message_type = x.internAtom (x.display, "KZ_TEST_WAKE_UP", False);
+    event.xclient.message_type = x.internAtom (x.display, type, False);
     event.xclient.format = 32;
+
+    auto index = 0;
+
+    for (const auto word : data)
+        event.xclient.data.l[index++] = word;
 
     const auto sent = x.sendEvent (x.display, window, False, NoEventMask, &event);
     x.flush (x.display);
     return sent != 0;
+}
+} // namespace
+
+bool sendWakeUp (unsigned long window)
+{
+    return sendClientMessage (window, "KZ_TEST_WAKE_UP", {});
 }
 
 bool sendCloseRequest (unsigned long window)
@@ -138,18 +152,8 @@ bool sendCloseRequest (unsigned long window)
     if (x.display == nullptr)
         return false;
 
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = x.display;
-    event.xclient.window = window;
-    event.xclient.message_type = x.internAtom (x.display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = (long)x.internAtom (x.display, "WM_DELETE_WINDOW", False);
-    event.xclient.data.l[1] = CurrentTime;
-
-    const auto sent = x.sendEvent (x.display, window, False, NoEventMask, &event);
-    x.flush (x.display);
-    return sent != 0;
+    return sendClientMessage (window, "WM_PROTOCOLS",
+                              {(long)x.internAtom (x.display, "WM_DELETE_WINDOW", False), CurrentTime});
 }
 
 } // namespace test_support::x11
