@@ -21,6 +21,7 @@ namespace
 constexpr std::uint32_t fftSize = 2048;
 constexpr std::uint32_t overlap = 1792;
 constexpr float epsilon = 1e-16f;
+constexpr unsigned int binsPerTile = 128;
 const char* const filterSetupError = "Cannot initialize vesp filter";
 
 KOVRA_VECTOR_LOOP void addMagnitudes (const std::complex<float>* spectrum, float* __restrict magnitude,
@@ -213,6 +214,9 @@ void StrengthProcessor::prepare (const juce::dsp::ProcessSpec& spec, std::uint8_
         throw exception::StrengthProcessingError (filterSetupError);
     }
 
+    // The masks only ever replace stem spectra: the original's channels pass through unchanged.
+    filter.setUnchangedChannels (channelsPerSource);
+
     filter.setSpectrumCallback ([this] (const std::vector<std::complex<float>*>& spectra,
                                         unsigned int binCount) { processSpectra (spectra, binCount); });
 
@@ -232,6 +236,9 @@ void StrengthProcessor::allocateArrays (unsigned int binCount)
     magnitudes.clear();
     for (std::uint8_t s = 0; s < stemCount; ++s)
         magnitudes.emplace_back (binCount);
+
+    weights.assign (stemCount, 1.0f);
+    stemSpectra.assign (stemCount, nullptr);
 
     magnitudeTotal = vesp::AlignedArray<float> (binCount);
 }
@@ -293,15 +300,7 @@ bool StrengthProcessor::process (juce::AudioBuffer<float>& buffer, bool shouldAp
 
 void StrengthProcessor::processWhole (juce::AudioBuffer<float>& buffer)
 {
-    const auto channels = block->getChannelCount();
-
-    for (std::uint8_t c = 0; c < channels; ++c)
-        std::copy_n (buffer.getReadPointer (c), blockSize, block->getChannel (c));
-
-    filter.processBlock (*block);
-
-    for (std::uint8_t c = 0; c < channels; ++c)
-        std::copy_n (block->getChannel (c), blockSize, buffer.getWritePointer (c));
+    filter.processChannels (buffer.getArrayOfWritePointers(), blockSize);
 }
 
 void StrengthProcessor::reset()
@@ -317,6 +316,8 @@ void StrengthProcessor::release()
     block.reset();
     magnitudes.clear();
     magnitudeTotal = {};
+    weights.clear();
+    stemSpectra.clear();
     strengths.reset();
     inputRing.reset();
     outputRing.reset();
@@ -350,20 +351,34 @@ void StrengthProcessor::processSpectra (const std::vector<std::complex<float>*>&
     if (magnitudeTotal.size() != binCount)
         allocateArrays (binCount);
 
-    auto* total = magnitudeTotal.data();
+    for (std::size_t s = 0; s < stemCount; ++s)
+        weights[s] = getStrength (s);
 
     for (std::size_t c = 0; c < sourceChannels; ++c)
     {
-        // Every stem's magnitudes are taken before any stem spectrum is replaced.
-        std::fill_n (total, binCount, 0.0f);
-
         for (std::size_t s = 0; s < stemCount; ++s)
-            addAllMagnitudes (spectra[sourceChannels * (s + 1) + c], magnitudes[s].data(), total, binCount);
+            stemSpectra[s] = spectra[sourceChannels * (s + 1) + c];
 
-        for (std::size_t s = 0; s < stemCount; ++s)
-            applyAllMasks (spectra[c], magnitudes[s].data(), total, getStrength (s),
-                           spectra[sourceChannels * (s + 1) + c], binCount);
+        // A few bins at a time, so each stem's bins are still in the cache when their mask replaces them.
+        for (unsigned int first = 0; first < binCount; first += binsPerTile)
+            applyMasks (spectra[c], first, std::min (binsPerTile, binCount - first));
     }
+}
+
+void StrengthProcessor::applyMasks (const std::complex<float>* original, unsigned int first,
+                                    unsigned int count) noexcept
+{
+    auto* total = magnitudeTotal.data() + first;
+
+    // Every stem's magnitudes are taken before any stem spectrum is replaced.
+    std::fill_n (total, count, 0.0f);
+
+    for (std::size_t s = 0; s < stemCount; ++s)
+        addAllMagnitudes (stemSpectra[s] + first, magnitudes[s].data() + first, total, count);
+
+    for (std::size_t s = 0; s < stemCount; ++s)
+        applyAllMasks (original + first, magnitudes[s].data() + first, total, weights[s],
+                       stemSpectra[s] + first, count);
 }
 
 } // namespace strength

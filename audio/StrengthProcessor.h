@@ -76,6 +76,9 @@ private:
         the usual case, which then needs no ring. */
     void processWhole (juce::AudioBuffer<float>& buffer);
     void allocateArrays (unsigned int binCount);
+
+    /** The masks of bins first .. first + count of the stems in stemSpectra. */
+    void applyMasks (const std::complex<float>* original, unsigned int first, unsigned int count) noexcept;
     float getStrength (std::size_t stem) const noexcept;
 
     vesp::Filter filter;
@@ -84,6 +87,10 @@ private:
     // they are computed, so nothing else needs to be kept per frame.
     std::vector<vesp::AlignedArray<float>> magnitudes;
     vesp::AlignedArray<float> magnitudeTotal;
+    // The current frame's strengths and the spectra of one channel of every stem, kept so that a
+    // frame allocates nothing.
+    std::vector<float> weights;
+    std::vector<std::complex<float>*> stemSpectra;
     std::shared_ptr<std::vector<double>> strengths;
     std::unique_ptr<MultichannelRingBuffer> inputRing;
     std::unique_ptr<MultichannelRingBuffer> outputRing;

@@ -21,6 +21,8 @@ struct AbstractFilter::Impl
             outputFramePointers.push_back (outputFrames[c].data());
             spectrumPointers.push_back (spectra[c].data());
         }
+
+        blockPointers.resize (channels);
     }
 
     // One windowed frame at a time goes straight into its transform, so it stays in the cache.
@@ -31,6 +33,7 @@ struct AbstractFilter::Impl
     // Built once so that a frame hands its spectra over without allocating.
     std::vector<float*> outputFramePointers;
     std::vector<std::complex<float>*> spectrumPointers;
+    std::vector<float*> blockPointers;
 };
 
 AbstractFilter::AbstractFilter() = default;
@@ -63,8 +66,7 @@ void AbstractFilter::init (std::uint8_t newChannelCount, std::uint32_t newFftSiz
 
     impl = std::move (newImpl);
     buffers = std::make_shared<Impl> (channelCount, fftSize, fftSize - overlap);
-    createRingBuffers();
-    onSetup();
+    restart();
 }
 
 void AbstractFilter::setBlockSize (std::uint32_t newBlockSize, std::error_code& status)
@@ -81,8 +83,15 @@ void AbstractFilter::setBlockSize (std::uint32_t newBlockSize, std::error_code& 
     if (impl == nullptr)
         return;
 
-    createRingBuffers();
-    onSetup();
+    restart();
+}
+
+void AbstractFilter::setUnchangedChannels (std::uint8_t count)
+{
+    unchangedChannels = count;
+
+    if (impl != nullptr)
+        restart();
 }
 
 std::uint32_t AbstractFilter::getFftSize() const noexcept
@@ -100,7 +109,7 @@ std::uint32_t AbstractFilter::getLatency() const
     return hop % blockSize != 0 ? std::max (fftSize, blockSize) : fftSize - blockSize;
 }
 
-void AbstractFilter::createRingBuffers()
+void AbstractFilter::restart()
 {
     // The input ring starts with `overlap` zeros, so the first real sample lies
     // where every frame that covers it exists and overlap-add restores it fully.
@@ -119,6 +128,8 @@ void AbstractFilter::createRingBuffers()
 
     inputRing->writeSilence (overlap);
     outputRing->writeSilence (latency - overlap);
+    impl->clearTails();
+    onSetup();
 }
 
 bool AbstractFilter::isSetUp() const noexcept
@@ -128,55 +139,84 @@ bool AbstractFilter::isSetUp() const noexcept
 
 bool AbstractFilter::processBlock (MultichannelAudioBuffer& block)
 {
-    if (! isSetUp() || block.getChannelCount() != channelCount || block.getFrameCount() != blockSize)
+    if (! isSetUp() || block.getChannelCount() != channelCount)
+        return false;
+
+    for (std::uint8_t c = 0; c < channelCount; ++c)
+        buffers->blockPointers[c] = block.getChannel (c);
+
+    return processChannels (buffers->blockPointers.data(), block.getFrameCount());
+}
+
+bool AbstractFilter::processChannels (float* const* channels, std::uint32_t frameCount)
+{
+    if (! isSetUp() || frameCount != blockSize)
         return false;
 
     if (channelCount == 0)
         return true;
 
-    if (! inputRing->write (block, blockSize))
+    if (! inputRing->write (channels, blockSize))
     {
         jassertfalse; // the ring sizes above rule this out
         return false;
     }
 
-    const auto bins = static_cast<unsigned int> (fftSize / 2 + 1);
     const auto hop = fftSize - overlap;
+
+    // Blocks of one hop each make exactly one frame and leave nothing waiting in the output ring,
+    // so the frame can go straight to the caller. The input is in the ring by now.
+    if (blockSize == hop && outputRing->getStoredCount() == 0 && inputRing->getStoredCount() == fftSize)
+    {
+        processFrame (channels);
+        return true;
+    }
 
     while (inputRing->hasFrame())
     {
-        auto* frame = buffers->timeFrame.data();
-
-        for (std::uint8_t c = 0; c < channelCount; ++c)
-        {
-            inputRing->copyFrame (c, frame, impl->getAnalysisWindow());
-            impl->analyze (frame, buffers->spectrumPointers[c]);
-        }
-
-        inputRing->dropHop();
-
-        processSpectrum (buffers->spectrumPointers, bins);
-
-        for (std::uint8_t c = 0; c < channelCount; ++c)
-            impl->synthesize (c, buffers->spectrumPointers[c], buffers->outputFramePointers[c]);
+        processFrame (buffers->outputFramePointers.data());
 
         if (! outputRing->write (buffers->outputFramePointers.data(), hop))
         {
-            jassertfalse;
+            jassertfalse; // restart() sizes the ring to take every hop
             return false;
         }
     }
 
-    if (! outputRing->read (block, blockSize))
+    if (! outputRing->read (channels, blockSize))
     {
         jassertfalse;
         for (std::uint8_t c = 0; c < channelCount; ++c)
-            std::fill_n (block.getChannel (c), blockSize, 0.0f);
+            std::fill_n (channels[c], blockSize, 0.0f);
 
         return false;
     }
 
     return true;
+}
+
+void AbstractFilter::processFrame (float* const* outputs)
+{
+    auto* frame = buffers->timeFrame.data();
+
+    for (std::uint8_t c = 0; c < channelCount; ++c)
+    {
+        inputRing->copyFrame (c, frame, impl->getAnalysisWindow());
+        impl->analyze (frame, buffers->spectrumPointers[c]);
+    }
+
+    processSpectrum (buffers->spectrumPointers, static_cast<unsigned int> (fftSize / 2 + 1));
+
+    // An unchanged spectrum would only transform back into the samples it came from.
+    const auto unchanged = std::min (unchangedChannels, channelCount);
+
+    for (std::uint8_t c = 0; c < unchanged; ++c)
+        inputRing->copyHop (c, outputs[c]);
+
+    for (auto c = unchanged; c < channelCount; ++c)
+        impl->synthesize (c, buffers->spectrumPointers[c], outputs[c]);
+
+    inputRing->dropHop();
 }
 
 } // namespace vesp

@@ -41,6 +41,10 @@ public:
     */
     virtual bool processBlock (MultichannelAudioBuffer& block);
 
+    /** processBlock on a caller's own channels: getChannelCount() arrays of frameCount samples,
+        replaced in place, so the caller needs no copy into a block of the filter's. */
+    bool processChannels (float* const* channels, std::uint32_t frameCount);
+
     /** The delay in samples between input and output for the current sizes. */
     virtual std::uint32_t getLatency() const;
 
@@ -61,6 +65,12 @@ public:
     */
     void setBlockSize (std::uint32_t blockSize, std::error_code& status);
 
+    /** Promises that processSpectrum never changes the spectra of the first `count` channels.
+        They come back as their input delayed without being transformed back: the same output, to
+        float precision, without an inverse transform per frame. Restarts from silence like
+        setBlockSize. */
+    void setUnchangedChannels (std::uint8_t count);
+
     std::uint32_t getBlockSize() const noexcept { return blockSize; }
     std::uint32_t getFftSize() const noexcept;
     std::uint8_t getChannelCount() const noexcept { return channelCount; }
@@ -77,7 +87,10 @@ protected:
 private:
     struct Impl;
 
-    void createRingBuffers();
+    void restart();
+    /** Analyses the oldest frame, hands its spectra to processSpectrum and puts the hop of finished
+        samples of every channel into outputs. */
+    void processFrame (float* const* outputs);
     bool isSetUp() const noexcept;
 
     std::uint32_t fftSize = 2048;
@@ -85,6 +98,7 @@ private:
     std::uint8_t windowType = 0;
     std::uint32_t blockSize = 512;
     std::uint8_t channelCount = 0;
+    std::uint8_t unchangedChannels = 0;
     std::shared_ptr<MultichannelOverlapRingBuffer> inputRing;
     std::shared_ptr<MultichannelRingBuffer> outputRing;
     std::shared_ptr<FilterImpl> impl;

@@ -61,6 +61,12 @@ void FilterImpl::init (std::uint32_t size, std::uint32_t newOverlap, std::uint8_
     inverseBuffer = AlignedArray<float> (size);
 }
 
+void FilterImpl::clearTails() noexcept
+{
+    for (auto& tail : tails)
+        std::fill_n (tail.data(), tail.size(), 0.0f);
+}
+
 void FilterImpl::analyze (const float* windowedFrame, std::complex<float>* spectrum)
 {
     fft->forward (windowedFrame, spectrum);

@@ -28,6 +28,9 @@ public:
         The spectrum is used up as working space. */
     void synthesize (std::uint8_t channel, std::complex<float>* spectrum, float* outputFrame);
 
+    /** Forgets what earlier frames left to overlap-add, as at the start. */
+    void clearTails() noexcept;
+
     std::uint32_t getFftSize() const noexcept { return fftSize; }
     std::uint32_t getHop() const noexcept { return fftSize - overlap; }
 

@@ -47,16 +47,15 @@ bool MultichannelOverlapRingBuffer::writeSilence (std::size_t count)
     return true;
 }
 
-bool MultichannelOverlapRingBuffer::write (const MultichannelAudioBuffer& block, std::size_t count)
+bool MultichannelOverlapRingBuffer::write (const float* const* sources, std::size_t count)
 {
-    if (count > capacity - storedCount || block.getChannelCount() < channelCount ||
-        block.getFrameCount() < count)
+    if (count > capacity - storedCount)
         return false;
 
     for (std::uint8_t c = 0; c < channelCount; ++c)
     {
         auto* ring = channelStart (c);
-        const auto* source = block.getChannel (c);
+        const auto* source = sources[c];
         const auto firstPart = std::min (count, capacity - writePosition);
         std::copy_n (source, firstPart, ring + writePosition);
         std::copy_n (source + firstPart, count - firstPart, ring);
@@ -75,6 +74,14 @@ void MultichannelOverlapRingBuffer::copyFrame (std::uint8_t channel, float* fram
     const auto firstPart = std::min<std::size_t> (frameSize, capacity - readPosition);
     multiply (frame, ring + readPosition, window, firstPart);
     multiply (frame + firstPart, ring, window + firstPart, frameSize - firstPart);
+}
+
+void MultichannelOverlapRingBuffer::copyHop (std::uint8_t channel, float* destination) const noexcept
+{
+    const auto* ring = channelStart (channel);
+    const auto firstPart = std::min<std::size_t> (hop, capacity - readPosition);
+    std::copy_n (ring + readPosition, firstPart, destination);
+    std::copy_n (ring, hop - firstPart, destination + firstPart);
 }
 
 bool MultichannelOverlapRingBuffer::dropHop() noexcept

@@ -1,7 +1,8 @@
 #pragma once
 
 #include "audio/vesp/AlignedArray.h"
-#include "audio/vesp/MultichannelAudioBuffer.h"
+
+#include <cstdint>
 
 namespace vesp
 {
@@ -20,8 +21,8 @@ public:
     /** Appends count zeros to every channel; false when they do not fit. */
     bool writeSilence (std::size_t count);
 
-    /** Appends the first count samples of every block channel; false when they do not fit. */
-    bool write (const MultichannelAudioBuffer& block, std::size_t count);
+    /** Appends count samples of sources[channel] to every channel; false when they do not fit. */
+    bool write (const float* const* sources, std::size_t count);
 
     /** True when every channel holds at least one whole frame. */
     bool hasFrame() const noexcept { return storedCount >= frameSize; }
@@ -29,6 +30,10 @@ public:
     /** Copies the oldest frame of one channel, multiplied by window, into frame; the frame stays.
         Call only while hasFrame(). */
     void copyFrame (std::uint8_t channel, float* frame, const float* window) const noexcept;
+
+    /** Copies the first hop samples of the oldest frame of one channel, as they are, into destination.
+        Call only while hasFrame(). */
+    void copyHop (std::uint8_t channel, float* destination) const noexcept;
 
     /** Drops hop samples of every channel once their frames are read; false without a frame. */
     bool dropHop() noexcept;

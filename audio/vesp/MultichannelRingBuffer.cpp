@@ -51,15 +51,15 @@ bool MultichannelRingBuffer::write (const float* const* sources, std::size_t cou
     return true;
 }
 
-bool MultichannelRingBuffer::read (MultichannelAudioBuffer& block, std::size_t count)
+bool MultichannelRingBuffer::read (float* const* destinations, std::size_t count)
 {
-    if (count > storedCount || block.getChannelCount() < channelCount || block.getFrameCount() < count)
+    if (count > storedCount)
         return false;
 
     for (std::uint8_t c = 0; c < channelCount; ++c)
     {
         const auto* ring = channelStart (c);
-        auto* destination = block.getChannel (c);
+        auto* destination = destinations[c];
         const auto firstPart = std::min (count, capacity - readPosition);
         std::copy_n (ring + readPosition, firstPart, destination);
         std::copy_n (ring, count - firstPart, destination + firstPart);

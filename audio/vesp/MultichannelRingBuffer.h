@@ -1,7 +1,8 @@
 #pragma once
 
 #include "audio/vesp/AlignedArray.h"
-#include "audio/vesp/MultichannelAudioBuffer.h"
+
+#include <cstdint>
 
 namespace vesp
 {
@@ -22,8 +23,9 @@ public:
     /** Appends count samples of sources[channel] to every channel; false when they do not fit. */
     bool write (const float* const* sources, std::size_t count);
 
-    /** Moves the oldest count samples of every channel into the block; false when fewer are held. */
-    bool read (MultichannelAudioBuffer& block, std::size_t count);
+    /** Moves the oldest count samples of every channel to destinations[channel]; false when fewer are held.
+     */
+    bool read (float* const* destinations, std::size_t count);
 
     std::size_t getStoredCount() const noexcept { return storedCount; }
     std::size_t getCapacity() const noexcept { return capacity; }

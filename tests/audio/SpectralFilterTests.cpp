@@ -179,12 +179,47 @@ TEST (SpectralFilter, BlockSizeChangeDropsBufferedSamplesAndRestarts)
     filter.setBlockSize (256, status);
     ASSERT_FALSE (status);
 
-    // Nothing of the earlier signal may reach the restarted stream past its latency.
+    // Nothing of the earlier signal may reach the restarted stream, not even in the silence that
+    // comes before its latency.
     const auto result = run (filter, blocksToCover (1792, 256), 9);
-    float worst = 0.0f;
-    for (std::size_t t = 1792; t < result.output[0].size(); ++t)
-        worst = std::max (worst, std::abs (result.output[0][t] - result.input[0][t - 1792]));
-    EXPECT_LE (worst, 1e-5f);
+    EXPECT_LE (delayError (result, 1792), 1e-5f);
+}
+
+TEST (SpectralFilter, UnchangedChannelsComeBackExactlyDelayedBesideChangedOnes)
+{
+    // 256 is one hop (each frame goes straight out), 512 two hops, 100 not a divisor of the hop.
+    for (const std::uint32_t blockSize : {256u, 512u, 100u})
+    {
+        SCOPED_TRACE (blockSize);
+        vesp::Filter filter;
+        setUp (filter, 3, 2048, 1792, vesp::blackmanWindow, blockSize);
+        filter.setUnchangedChannels (1);
+
+        // The hook still sees the unchanged channel's spectrum, and halves the others.
+        std::complex<float> seen;
+        filter.setSpectrumCallback (
+            [&] (const std::vector<std::complex<float>*>& spectra, unsigned int bins)
+            {
+                seen += spectra[0][7];
+                for (std::size_t c = 1; c < spectra.size(); ++c)
+                    for (unsigned int k = 0; k < bins; ++k)
+                        spectra[c][k] *= 0.5f;
+            });
+
+        const auto latency = filter.getLatency();
+        auto result = run (filter, blocksToCover (latency, blockSize));
+        EXPECT_TRUE (result.everyBlockAccepted);
+        EXPECT_NE (seen, std::complex<float>());
+
+        for (std::size_t t = 0; t < result.output[0].size(); ++t)
+            ASSERT_EQ (result.output[0][t], t < latency ? 0.0f : result.input[0][t - latency]) << t;
+
+        for (std::size_t c = 1; c < 3; ++c)
+            for (auto& sample : result.input[c])
+                sample *= 0.5f;
+        result.input[0] = result.output[0] = {};
+        EXPECT_LE (delayError (result, latency), 1e-5f);
+    }
 }
 
 TEST (SpectralFilter, RefusesWhatItCannotProcess)
