@@ -23,6 +23,7 @@ struct AbstractFilter::Impl
         }
 
         blockPointers.resize (channels);
+        offsetPointers.resize (channels);
     }
 
     // One windowed frame at a time goes straight into its transform, so it stays in the cache.
@@ -34,6 +35,7 @@ struct AbstractFilter::Impl
     std::vector<float*> outputFramePointers;
     std::vector<std::complex<float>*> spectrumPointers;
     std::vector<float*> blockPointers;
+    std::vector<float*> offsetPointers;
 };
 
 AbstractFilter::AbstractFilter() = default;
@@ -162,18 +164,23 @@ bool AbstractFilter::processChannels (float* const* channels, std::uint32_t fram
         return false;
     }
 
+    // What the output ring holds comes first; then frames go straight to the caller's channels while
+    // they fit, and only the rest waits in the ring. The input is in the input ring by now, so the
+    // channels can be overwritten.
     const auto hop = fftSize - overlap;
-
-    // Blocks of one hop each make exactly one frame and leave nothing waiting in the output ring,
-    // so the frame can go straight to the caller. The input is in the ring by now.
-    if (blockSize == hop && outputRing->getStoredCount() == 0 && inputRing->getStoredCount() == fftSize)
-    {
-        processFrame (channels);
-        return true;
-    }
+    auto filled =
+        static_cast<std::uint32_t> (std::min<std::size_t> (outputRing->getStoredCount(), blockSize));
+    outputRing->read (channels, filled);
 
     while (inputRing->hasFrame())
     {
+        if (filled + hop <= blockSize && outputRing->getStoredCount() == 0)
+        {
+            processFrame (offsetChannels (channels, filled));
+            filled += hop;
+            continue;
+        }
+
         processFrame (buffers->outputFramePointers.data());
 
         if (! outputRing->write (buffers->outputFramePointers.data(), hop))
@@ -183,7 +190,7 @@ bool AbstractFilter::processChannels (float* const* channels, std::uint32_t fram
         }
     }
 
-    if (! outputRing->read (channels, blockSize))
+    if (! outputRing->read (offsetChannels (channels, filled), blockSize - filled))
     {
         jassertfalse;
         for (std::uint8_t c = 0; c < channelCount; ++c)
@@ -193,6 +200,14 @@ bool AbstractFilter::processChannels (float* const* channels, std::uint32_t fram
     }
 
     return true;
+}
+
+float* const* AbstractFilter::offsetChannels (float* const* channels, std::uint32_t offset) noexcept
+{
+    for (std::uint8_t c = 0; c < channelCount; ++c)
+        buffers->offsetPointers[c] = channels[c] + offset;
+
+    return buffers->offsetPointers.data();
 }
 
 void AbstractFilter::processFrame (float* const* outputs)

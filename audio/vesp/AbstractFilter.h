@@ -91,6 +91,9 @@ private:
     /** Analyses the oldest frame, hands its spectra to processSpectrum and puts the hop of finished
         samples of every channel into outputs. */
     void processFrame (float* const* outputs);
+
+    /** The channels from sample offset on, in an array kept for it. */
+    float* const* offsetChannels (float* const* channels, std::uint32_t offset) noexcept;
     bool isSetUp() const noexcept;
 
     std::uint32_t fftSize = 2048;
