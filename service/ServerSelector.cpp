@@ -35,52 +35,20 @@ const MethodCommand methodCommands[] = {
     {algorithmBasic, separations::basicMethod},
     {algorithmAdvanced, separations::advancedMethod},
 };
-
-juce::CriticalSection& creationLock()
-{
-    static juce::CriticalSection lock;
-    return lock;
-}
-
-bool constructing = false;
 } // namespace
 
-std::atomic<ServerSelector*> ServerSelector::instance{nullptr};
+JUCE_IMPLEMENT_SINGLETON (ServerSelector)
 
 ServerSelector::ServerSelector()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
     registerTarget (*this);
 }
 
 ServerSelector::~ServerSelector()
 {
     unregisterTarget();
-
-    auto* self = this;
-    instance.compare_exchange_strong (self, nullptr);
-}
-
-ServerSelector* ServerSelector::getInstance()
-{
-    JUCE_ASSERT_MESSAGE_THREAD
-
-    if (auto* existing = instance.load())
-        return existing;
-
-    const juce::ScopedLock lock (creationLock());
-
-    if (auto* existing = instance.load())
-        return existing;
-
-    if (constructing)
-        return nullptr;
-
-    constructing = true;
-    auto* made = new ServerSelector();
-    constructing = false;
-
-    instance = made;
-    return made;
+    clearSingletonInstance();
 }
 
 void ServerSelector::getServerUrls (juce::String& storageBase, juce::String& apiBase)
@@ -88,7 +56,7 @@ void ServerSelector::getServerUrls (juce::String& storageBase, juce::String& api
     // Worker threads ask for the addresses too; they must not build the
     // instance, whose commands belong to the message thread. The addresses do
     // not depend on it: every server type has the same pair.
-    const auto* selector = instance.load();
+    const auto* selector = getInstanceWithoutCreating();
     const auto serverType = selector != nullptr ? selector->type : prodServerType;
 
     if (serverType < 0 || serverType > 6)

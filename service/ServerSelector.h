@@ -20,9 +20,8 @@ class ServerSelector final : public command_manager::CommandManagerTarget, publi
 public:
     ~ServerSelector() override;
 
-    /** The instance, made on first call (message thread); nullptr when called from inside its own
-     * construction. */
-    static ServerSelector* getInstance();
+    // getInstance() makes the instance on first call; from inside its own construction it gives nullptr.
+    JUCE_DECLARE_SINGLETON (ServerSelector, false)
 
     /** The storage base (with its "/v2") and the services API base, as the ServiceBehaviour in use
         gives them. Any thread. */
@@ -44,7 +43,6 @@ public:
 private:
     ServerSelector();
 
-    static std::atomic<ServerSelector*> instance;
     static constexpr int prodServerType = 4;
 
     int type = prodServerType;

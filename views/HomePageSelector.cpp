@@ -18,17 +18,9 @@ struct HomePageCommand
 
 const HomePageCommand homePageCommands[] = {
     {useTestingHomePage, 0}, {useInsidersHomePage, 1}, {useProdHomePage, HomePageSelector::prodHomePage}};
-
-juce::CriticalSection& creationLock()
-{
-    static juce::CriticalSection lock;
-    return lock;
-}
-
-bool constructing = false;
 } // namespace
 
-std::atomic<HomePageSelector*> HomePageSelector::instance{nullptr};
+JUCE_IMPLEMENT_SINGLETON (HomePageSelector)
 
 HomePageSelector::HomePageSelector()
 {
@@ -38,30 +30,7 @@ HomePageSelector::HomePageSelector()
 HomePageSelector::~HomePageSelector()
 {
     unregisterTarget();
-
-    auto* self = this;
-    instance.compare_exchange_strong (self, nullptr);
-}
-
-HomePageSelector* HomePageSelector::getInstance()
-{
-    if (auto* existing = instance.load())
-        return existing;
-
-    const juce::ScopedLock lock (creationLock());
-
-    if (auto* existing = instance.load())
-        return existing;
-
-    if (constructing)
-        return nullptr;
-
-    constructing = true;
-    auto* made = new HomePageSelector();
-    constructing = false;
-
-    instance = made;
-    return made;
+    clearSingletonInstance();
 }
 
 juce::String HomePageSelector::getAddressOf (int homePageIndex)

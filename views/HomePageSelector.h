@@ -26,8 +26,8 @@ public:
 
     ~HomePageSelector() override;
 
-    /** The instance, made on first call; nullptr when called from inside its own construction. */
-    static HomePageSelector* getInstance();
+    // getInstance() makes the instance on first call; from inside its own construction it gives nullptr.
+    JUCE_DECLARE_SINGLETON (HomePageSelector, false)
 
     /** Sets the address of the selected home page; leaves it unchanged when the index names none. */
     void getHomePageUrl (juce::String& address) const;
@@ -43,8 +43,6 @@ public:
 
 private:
     HomePageSelector();
-
-    static std::atomic<HomePageSelector*> instance;
 
     int selectedHomePage = prodHomePage;
 
