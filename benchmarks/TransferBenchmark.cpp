@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BuildConfig.h"
+#include "benchmarks/TransferTools.h"
 #include "service/ServiceBehaviour.h"
 #include "service/engine/ProjectCache.h"
 #include "service/engine/SeparationThread.h"
@@ -83,38 +84,6 @@ Setup& setup()
 }
 
 std::map<std::string, double> memoryGrowthMB;
-
-juce::int64 readStatusKb (const char* field)
-{
-    juce::StringArray lines;
-    lines.addLines (juce::File ("/proc/self/status").loadFileAsString());
-
-    for (const auto& line : lines)
-        if (line.startsWith (field))
-            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-
-    return 0;
-}
-
-/** Resets the peak to the current resident size (Linux 4.0 and later) and gives that size. */
-juce::int64 startPeakWatch()
-{
-    juce::File ("/proc/self/clear_refs").replaceWithText ("5");
-    return readStatusKb ("VmRSS");
-}
-
-bool runCurl (const juce::StringArray& arguments)
-{
-    juce::StringArray command{"curl", "-sS", "--fail", "--cacert", build_config::testCaFile};
-    command.addArray (arguments);
-    juce::ChildProcess curl;
-
-    if (! curl.start (command, juce::ChildProcess::wantStdErr))
-        return false;
-
-    curl.readAllProcessOutput();
-    return curl.getExitCode() == 0;
-}
 
 /** Puts the files written so far on disk first: the gigabytes the uploads leave in the page
     cache would otherwise throttle the writes of whichever transfer comes next. */

@@ -8,6 +8,7 @@
 
 #include "BuildConfig.h"
 #include "app/updater/DownloadUpdateThread.h"
+#include "benchmarks/TransferTools.h"
 #include "standin/StandIn.h"
 
 #include <algorithm>
@@ -68,25 +69,6 @@ Setup& setup()
 
 double peakGrowthMB = 0.0;
 
-juce::int64 readStatusKb (const char* field)
-{
-    juce::StringArray lines;
-    lines.addLines (juce::File ("/proc/self/status").loadFileAsString());
-
-    for (const auto& line : lines)
-        if (line.startsWith (field))
-            return line.fromFirstOccurrenceOf (":", false, false).trim().getLargeIntValue();
-
-    return 0;
-}
-
-/** Resets the peak to the current resident size (Linux 4.0 and later) and gives that size. */
-juce::int64 startPeakWatch()
-{
-    juce::File ("/proc/self/clear_refs").replaceWithText ("5");
-    return readStatusKb ("VmRSS");
-}
-
 juce::File downloadTarget()
 {
     return setup().folder.getChildFile ("downloaded.bin");
@@ -112,16 +94,9 @@ bool downloadOnce()
 bool curlOnce()
 {
     curlTarget().deleteFile();
-    juce::ChildProcess curl;
-
-    if (! curl.start (juce::StringArray{"curl", "-sS", "--fail", "--cacert", build_config::testCaFile, "-o",
-                                        curlTarget().getFullPathName(),
-                                        setup().standIn.getBaseUrl() + "/installer.bin"},
-                      juce::ChildProcess::wantStdErr))
-        return false;
-
-    curl.readAllProcessOutput();
-    return curl.getExitCode() == 0 && curlTarget().getSize() == fileSize;
+    return runCurl (
+               {"-o", curlTarget().getFullPathName(), setup().standIn.getBaseUrl() + "/installer.bin"}) &&
+           curlTarget().getSize() == fileSize;
 }
 
 void updateDownload (benchmark::State& state)
