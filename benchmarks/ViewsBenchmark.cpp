@@ -189,6 +189,34 @@ struct PositionWriter final : juce::Timer
     long writes = 0;
 };
 
+/** Runs the message loop for playingSeconds per iteration while the writer moves the position, and
+    reports the message thread's CPU time as a share of the wall time. */
+void runMessageLoop (benchmark::State& state, PositionWriter& writer)
+{
+    double cpuSeconds = 0.0;
+    double wallSeconds = 0.0;
+
+    for (auto _ : state)
+    {
+        writer.startTimer (positionPeriodMs);
+        const auto cpuStart = threadCpuSeconds();
+        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
+        const auto end = wallStart + playingSeconds * 1000.0;
+
+        while (juce::Time::getMillisecondCounterHiRes() < end)
+            juce::dispatchNextMessageOnSystemQueue (false);
+
+        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
+        cpuSeconds += threadCpuSeconds() - cpuStart;
+        wallSeconds += wall;
+        writer.stopTimer();
+        state.SetIterationTime (wall);
+    }
+
+    state.counters["message_thread_cpu_percent"] = 100.0 * cpuSeconds / wallSeconds;
+    state.counters["position_writes"] = static_cast<double> (writer.writes);
+}
+
 void messageThreadWhilePlaying (benchmark::State& state)
 {
     auto tree = makeTree (3);
@@ -225,31 +253,10 @@ void messageThreadWhilePlaying (benchmark::State& state)
         });
 
     PositionWriter writer (tree.transportNode());
-    double cpuSeconds = 0.0;
-    double wallSeconds = 0.0;
-
-    for (auto _ : state)
-    {
-        writer.startTimer (positionPeriodMs);
-        const auto cpuStart = threadCpuSeconds();
-        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-        const auto end = wallStart + playingSeconds * 1000.0;
-
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-            juce::dispatchNextMessageOnSystemQueue (false);
-
-        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
-        cpuSeconds += threadCpuSeconds() - cpuStart;
-        wallSeconds += wall;
-        writer.stopTimer();
-        state.SetIterationTime (wall);
-    }
+    runMessageLoop (state, writer);
 
     playing = false;
     device.join();
-
-    state.counters["message_thread_cpu_percent"] = 100.0 * cpuSeconds / wallSeconds;
-    state.counters["position_writes"] = static_cast<double> (writer.writes);
 }
 
 /** The files of a 10-minute project, 16-bit stereo at 44.1 kHz, written once per run. */
@@ -423,28 +430,8 @@ void messageThreadWhileFollowing (benchmark::State& state)
     area->setVisible (true);
 
     PositionWriter writer (project.tree.transportNode());
-    double cpuSeconds = 0.0;
-    double wallSeconds = 0.0;
+    runMessageLoop (state, writer);
 
-    for (auto _ : state)
-    {
-        writer.startTimer (positionPeriodMs);
-        const auto cpuStart = threadCpuSeconds();
-        const auto wallStart = juce::Time::getMillisecondCounterHiRes();
-        const auto end = wallStart + playingSeconds * 1000.0;
-
-        while (juce::Time::getMillisecondCounterHiRes() < end)
-            juce::dispatchNextMessageOnSystemQueue (false);
-
-        const auto wall = (juce::Time::getMillisecondCounterHiRes() - wallStart) / 1000.0;
-        cpuSeconds += threadCpuSeconds() - cpuStart;
-        wallSeconds += wall;
-        writer.stopTimer();
-        state.SetIterationTime (wall);
-    }
-
-    state.counters["message_thread_cpu_percent"] = 100.0 * cpuSeconds / wallSeconds;
-    state.counters["position_writes"] = static_cast<double> (writer.writes);
     state.counters["visible_start"] = area->getVisibleRange().start;
 }
 
