@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/vesp/AlignedArray.h"
+#include "audio/vesp/MultichannelRingBuffer.h"
 
 #include <cstdint>
 
@@ -25,7 +25,7 @@ public:
     bool write (const float* const* sources, std::size_t count);
 
     /** True when every channel holds at least one whole frame. */
-    bool hasFrame() const noexcept { return storedCount >= frameSize; }
+    bool hasFrame() const noexcept { return ring.getStoredCount() >= frameSize; }
 
     /** Copies the oldest frame of one channel, multiplied by window, into frame; the frame stays.
         Call only while hasFrame(). */
@@ -38,23 +38,12 @@ public:
     /** Drops hop samples of every channel once their frames are read; false without a frame. */
     bool dropHop() noexcept;
 
-    std::size_t getStoredCount() const noexcept { return storedCount; }
+    std::size_t getStoredCount() const noexcept { return ring.getStoredCount(); }
 
 private:
-    float* channelStart (std::uint8_t channel) noexcept { return storage.data() + channel * capacity; }
-    const float* channelStart (std::uint8_t channel) const noexcept
-    {
-        return storage.data() + channel * capacity;
-    }
-
-    std::uint8_t channelCount;
     std::uint32_t frameSize;
     std::uint32_t hop;
-    std::size_t capacity;
-    std::size_t writePosition = 0;
-    std::size_t readPosition = 0;
-    std::size_t storedCount = 0;
-    AlignedArray<float> storage;
+    MultichannelRingBuffer ring;
 };
 
 } // namespace vesp

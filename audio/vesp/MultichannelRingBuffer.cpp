@@ -1,6 +1,7 @@
 #include "audio/vesp/MultichannelRingBuffer.h"
 
 #include <algorithm>
+#include <juce_core/juce_core.h>
 
 namespace vesp
 {
@@ -58,12 +59,27 @@ bool MultichannelRingBuffer::read (float* const* destinations, std::size_t count
 
     for (std::uint8_t c = 0; c < channelCount; ++c)
     {
-        const auto* ring = channelStart (c);
-        auto* destination = destinations[c];
-        const auto firstPart = std::min (count, capacity - readPosition);
-        std::copy_n (ring + readPosition, firstPart, destination);
-        std::copy_n (ring, count - firstPart, destination + firstPart);
+        const auto runs = peek (c, count);
+        std::copy_n (runs.first, runs.firstCount, destinations[c]);
+        std::copy_n (runs.second, runs.secondCount, destinations[c] + runs.firstCount);
     }
+
+    return skip (count);
+}
+
+MultichannelRingBuffer::Runs MultichannelRingBuffer::peek (std::uint8_t channel,
+                                                           std::size_t count) const noexcept
+{
+    jassert (count <= storedCount);
+    const auto* ring = channelStart (channel);
+    const auto firstCount = std::min (count, capacity - readPosition);
+    return {ring + readPosition, firstCount, ring, count - firstCount};
+}
+
+bool MultichannelRingBuffer::skip (std::size_t count) noexcept
+{
+    if (count > storedCount)
+        return false;
 
     if (capacity > 0)
         readPosition = (readPosition + count) % capacity;

@@ -7,7 +7,8 @@
 namespace vesp
 {
 
-/** Collects the filter's synthesised samples until a whole block can be given back.
+/** The filter's rings: incoming samples until a frame is complete, synthesised samples until a
+    whole block can be given back.
 
     All channels move in step, so one set of positions serves them all. Writes
     that do not fit are refused rather than overwriting samples not yet read.
@@ -27,11 +28,31 @@ public:
      */
     bool read (float* const* destinations, std::size_t count);
 
+    /** The oldest samples of one channel as they lie in the ring: the first run, then the second,
+        which is empty unless they wrap around the ring's end. */
+    struct Runs
+    {
+        const float* first;
+        std::size_t firstCount;
+        const float* second;
+        std::size_t secondCount;
+    };
+
+    /** The oldest count samples of one channel, left in place; count must not exceed getStoredCount(). */
+    Runs peek (std::uint8_t channel, std::size_t count) const noexcept;
+
+    /** Drops the oldest count samples of every channel; false when fewer are held. */
+    bool skip (std::size_t count) noexcept;
+
     std::size_t getStoredCount() const noexcept { return storedCount; }
     std::size_t getCapacity() const noexcept { return capacity; }
 
 private:
     float* channelStart (std::uint8_t channel) noexcept { return storage.data() + channel * capacity; }
+    const float* channelStart (std::uint8_t channel) const noexcept
+    {
+        return storage.data() + channel * capacity;
+    }
 
     std::uint8_t channelCount;
     std::size_t capacity;
