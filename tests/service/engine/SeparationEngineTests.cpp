@@ -8,6 +8,7 @@
 #include "service/engine/SeparationEngine.h"
 
 #include <atomic>
+#include <utility>
 
 using engine::JobState;
 using engine::SeparationEngine;
@@ -260,7 +261,19 @@ TEST_F (SeparationEngineTest, RemovingAProjectMidPollDropsItsJob)
     engine().removeProjectSeparations (1);
     ASSERT_TRUE (waitForState (id, JobState::noSuchJob));
 
-    const auto polls = requestsTo ("GET", "/api/jobs/").size();
+    // The job leaves the list before its thread is stopped, so a poll already on its way may still
+    // arrive; after that the count must stand still (a running job polls every 20 ms).
+    auto polls = requestsTo ("GET", "/api/jobs/").size();
+
+    for (int wait = 0; wait < 20; ++wait)
+    {
+        pumpMessagesFor (100);
+        const auto before = std::exchange (polls, requestsTo ("GET", "/api/jobs/").size());
+
+        if (before == polls)
+            break;
+    }
+
     pumpMessagesFor (200);
     EXPECT_EQ (requestsTo ("GET", "/api/jobs/").size(), polls) << "the job's thread has stopped";
     EXPECT_TRUE (requestsTo ("DELETE", "/").isEmpty());
