@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include <cstdlib>
+#include <stdexcept>
 
 namespace test_support
 {
@@ -46,8 +47,10 @@ int closedPort()
 
 custom::WebBrowserComponent::NativeWebBrowser& nativeBrowserOf (UI::CentralFrameView& frame)
 {
-    pumpMessagesUntil ([&frame] { return frame.getWebBrowser().getNativeBrowser() != nullptr; });
-    jassert (frame.getWebBrowser().getNativeBrowser() != nullptr);
+    // WebKit's helper starts slowly on a loaded machine; a view that never starts fails the test.
+    if (! pumpMessagesUntil ([&frame] { return frame.getWebBrowser().getNativeBrowser() != nullptr; }, 60000))
+        throw std::runtime_error ("the web view's engine never started");
+
     return *frame.getWebBrowser().getNativeBrowser();
 }
 
