@@ -2,7 +2,6 @@
 
 #include "audio/vesp/VectorLoop.h"
 
-#include <algorithm>
 #include <juce_core/juce_core.h>
 
 namespace vesp
@@ -49,9 +48,7 @@ void MultichannelOverlapRingBuffer::copyFrame (std::uint8_t channel, float* fram
 
 void MultichannelOverlapRingBuffer::copyHop (std::uint8_t channel, float* destination) const noexcept
 {
-    const auto runs = ring.peek (channel, hop);
-    std::copy_n (runs.first, runs.firstCount, destination);
-    std::copy_n (runs.second, runs.secondCount, destination + runs.firstCount);
+    ring.copy (channel, hop, destination);
 }
 
 bool MultichannelOverlapRingBuffer::dropHop() noexcept

@@ -58,13 +58,16 @@ bool MultichannelRingBuffer::read (float* const* destinations, std::size_t count
         return false;
 
     for (std::uint8_t c = 0; c < channelCount; ++c)
-    {
-        const auto runs = peek (c, count);
-        std::copy_n (runs.first, runs.firstCount, destinations[c]);
-        std::copy_n (runs.second, runs.secondCount, destinations[c] + runs.firstCount);
-    }
+        copy (c, count, destinations[c]);
 
     return skip (count);
+}
+
+void MultichannelRingBuffer::copy (std::uint8_t channel, std::size_t count, float* destination) const noexcept
+{
+    const auto runs = peek (channel, count);
+    std::copy_n (runs.first, runs.firstCount, destination);
+    std::copy_n (runs.second, runs.secondCount, destination + runs.firstCount);
 }
 
 MultichannelRingBuffer::Runs MultichannelRingBuffer::peek (std::uint8_t channel,

@@ -41,6 +41,10 @@ public:
     /** The oldest count samples of one channel, left in place; count must not exceed getStoredCount(). */
     Runs peek (std::uint8_t channel, std::size_t count) const noexcept;
 
+    /** Copies the oldest count samples of one channel to destination and leaves them in the ring;
+        count must not exceed getStoredCount(). */
+    void copy (std::uint8_t channel, std::size_t count, float* destination) const noexcept;
+
     /** Drops the oldest count samples of every channel; false when fewer are held. */
     bool skip (std::size_t count) noexcept;
 
