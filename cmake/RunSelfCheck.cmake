@@ -1,7 +1,7 @@
 # Runs the self-check program once in a folder of its own and checks how it ended.
 #
 #   cmake -DPROGRAM=<kovra-selfcheck> -DNI_STEM=<ni-stem> -DFIXTURES=<test_resources> -DMARKER=<name>
-#         -DRUN=<folder> -DEXPECT_EXIT=<code> [-DEXPECT_FAILED=<sub-test>,<sub-test>...]
+#         -DRUN=<folder> -DEXPECT_EXIT=<code> -DRUN_LIMIT=<seconds> [-DEXPECT_FAILED=<sub-test>,<sub-test>...]
 #         [-DEXPECT_TEXT=<text>] [-DCATEGORIES=<category>,...]
 #         [-DMOVE_PROJECT=ON] [-DHIDE_NI_STEM=ON] [-DREAD_ONLY_TMP=ON] [-DUNMARKED_ROOT=ON]
 #         [-DTHREE_CHANNEL_SOURCE=ON -DFFMPEG=<ffmpeg>] -P RunSelfCheck.cmake
@@ -18,7 +18,7 @@
 # EXPECT_FAILED lists every sub-test that must fail, and no other may. A report of a sanitizer
 # or of the leak detector fails every run.
 
-foreach(required PROGRAM NI_STEM FIXTURES MARKER RUN EXPECT_EXIT)
+foreach(required PROGRAM NI_STEM FIXTURES MARKER RUN EXPECT_EXIT RUN_LIMIT)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "RunSelfCheck.cmake needs -D${required}=...")
     endif()
@@ -94,7 +94,7 @@ execute_process(COMMAND "${program}" ${arguments}
                 RESULT_VARIABLE exit_code
                 OUTPUT_VARIABLE output
                 ERROR_VARIABLE output
-                TIMEOUT 280)
+                TIMEOUT ${RUN_LIMIT})
 message("${output}")
 
 set(problems)

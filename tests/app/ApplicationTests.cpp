@@ -33,20 +33,7 @@ private:
     }
 };
 
-bool waitFor (const std::function<bool()>& condition, int timeoutMs)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
-
-    while (! condition())
-    {
-        if (juce::Time::getMillisecondCounter() >= end)
-            return false;
-
-        juce::Thread::sleep (50);
-    }
-
-    return true;
-}
+using test_support::waitUntil;
 
 /** The names in the private temporary folder that belong to sessions (their folders and lock files). */
 juce::StringArray sessionEntries()
@@ -181,21 +168,21 @@ TEST_F (ApplicationTest, SecondStartHandsOverAndTheProgramEndsCleanlyOnSigterm)
 
     RunningProgram program ({}, output);
     ASSERT_TRUE (program.started);
-    ASSERT_TRUE (waitFor ([] { return platform::SingleInstance::getDefaultSocketFile().exists(); }, 60000))
+    ASSERT_TRUE (waitUntil ([] { return platform::SingleInstance::getDefaultSocketFile().exists(); }))
         << output.loadFileAsString();
 
     // A project path: the program reports that it cannot open it, in the error log.
     RunningProgram withPath ({project.getFullPathName()}, output);
-    EXPECT_EQ (withPath.waitForExit (30000), std::optional<int> (0));
-    EXPECT_TRUE (waitFor ([] { return allErrorLogs().isNotEmpty(); }, 10000)) << output.loadFileAsString();
+    EXPECT_EQ (withPath.waitForExit(), std::optional<int> (0));
+    EXPECT_TRUE (waitUntil ([] { return allErrorLogs().isNotEmpty(); })) << output.loadFileAsString();
 
     // A sign-in redirect nobody asked for ends in the log-in failure.
     RunningProgram withCallback ({"kovra4stems://auth/callback?code=abc&state=xyz"}, output);
-    EXPECT_EQ (withCallback.waitForExit (30000), std::optional<int> (0));
-    EXPECT_TRUE (waitFor ([] { return allErrorLogs().contains ("No sign-in is in progress"); }, 10000));
+    EXPECT_EQ (withCallback.waitForExit(), std::optional<int> (0));
+    EXPECT_TRUE (waitUntil ([] { return allErrorLogs().contains ("No sign-in is in progress"); }));
 
     // The program's session folder, with what an import would have left in it.
-    ASSERT_TRUE (waitFor ([] { return sessionEntries().size() == 1; }, 10000))
+    ASSERT_TRUE (waitUntil ([] { return sessionEntries().size() == 1; }))
         << sessionEntries().joinIntoString (", ");
     const auto sessionName = sessionEntries()[0]
                                  .fromFirstOccurrenceOf (".", false, false)
@@ -204,7 +191,7 @@ TEST_F (ApplicationTest, SecondStartHandsOverAndTheProgramEndsCleanlyOnSigterm)
         session::getPrivateTempFolder().getChildFile (sessionName + "/0/Resources/song.wav").create());
 
     program.terminate();
-    EXPECT_EQ (program.waitForExit (30000), std::optional<int> (0)) << output.loadFileAsString();
+    EXPECT_EQ (program.waitForExit(), std::optional<int> (0)) << output.loadFileAsString();
     EXPECT_EQ (sessionEntries(), juce::StringArray()) << sessionEntries().joinIntoString (", ");
 
     const auto text = output.loadFileAsString();
@@ -265,16 +252,16 @@ TEST_F (ApplicationTest, SecondStartWithARelativePathOpensTheFileOfItsOwnWorking
 
     RunningProgram program ({}, output, firstFolder);
     ASSERT_TRUE (program.started);
-    ASSERT_TRUE (waitFor ([] { return platform::SingleInstance::getDefaultSocketFile().exists(); }, 60000))
+    ASSERT_TRUE (waitUntil ([] { return platform::SingleInstance::getDefaultSocketFile().exists(); }))
         << output.loadFileAsString();
 
     // Only the second start's folder holds the file: the running instance reports that it is no project.
     RunningProgram relative ({"song.kov4r"}, output, secondFolder);
-    EXPECT_EQ (relative.waitForExit (30000), std::optional<int> (0));
-    EXPECT_TRUE (waitFor ([] { return allErrorLogs().isNotEmpty(); }, 10000)) << output.loadFileAsString();
+    EXPECT_EQ (relative.waitForExit(), std::optional<int> (0));
+    EXPECT_TRUE (waitUntil ([] { return allErrorLogs().isNotEmpty(); })) << output.loadFileAsString();
 
     program.terminate();
-    EXPECT_EQ (program.waitForExit (30000), std::optional<int> (0)) << output.loadFileAsString();
+    EXPECT_EQ (program.waitForExit(), std::optional<int> (0)) << output.loadFileAsString();
 }
 
 TEST_F (ApplicationTest, TheWebViewsHelperEndsWithAProgramThatWasKilled)
@@ -284,12 +271,12 @@ TEST_F (ApplicationTest, TheWebViewsHelperEndsWithAProgramThatWasKilled)
     ASSERT_TRUE (program.started);
 
     pid_t helper = -1;
-    ASSERT_TRUE (waitFor ([&] { return (helper = webViewHelperOf (program.getPid())) > 0; }, 60000))
+    ASSERT_TRUE (waitUntil ([&] { return (helper = webViewHelperOf (program.getPid())) > 0; }))
         << output.loadFileAsString();
 
     ::kill (program.getPid(), SIGKILL);
-    EXPECT_EQ (program.waitForExit (10000), std::optional<int> (128 + SIGKILL));
-    EXPECT_TRUE (waitFor ([helper] { return ! isRunning (helper); }, 10000)) << "the helper lives on";
+    EXPECT_EQ (program.waitForExit(), std::optional<int> (128 + SIGKILL));
+    EXPECT_TRUE (waitUntil ([helper] { return ! isRunning (helper); })) << "the helper lives on";
 
     if (isRunning (helper))
         ::kill (helper, SIGKILL);

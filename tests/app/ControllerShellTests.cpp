@@ -270,19 +270,19 @@ TEST_F (ControllerShellTest, ADroppedFileIsShownAndItsSeparationIsListedWhileThe
 
     // Launching asks the project, which queues the job: the button waits and the menu lists it.
     drums.triggerClick();
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&list] { return list.getEntries().size() == 1; }, 3000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&list] { return list.getEntries().size() == 1; }));
     EXPECT_EQ (drums.getState(), UI::SeparationButton::processing);
     EXPECT_EQ (list.getEntries()[0].separationType, 3);
     EXPECT_EQ (list.getEntries()[0].item->getNameLabel().getText(), "dropped");
 
     // Nobody is signed in: the engine waits, and the panel says so without animating.
     EXPECT_TRUE (test_support::pumpMessagesUntil (
-        [panel] { return panel->getStatusLabel().getText() == "Log In needed"; }, 5000));
+        [panel] { return panel->getStatusLabel().getText() == "Log In needed"; }));
     EXPECT_FALSE (panel->isTimerRunning());
     EXPECT_EQ (component->getSeparationMenu()->getHeaderLabel().getText(), "Waiting for the user to log in");
 
     // Cancel from the menu: the item goes and the button launches again.
     list.getEntries()[0].item->getCancelButton().triggerClick();
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&list] { return list.getEntries().empty(); }, 3000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&list] { return list.getEntries().empty(); }));
     EXPECT_EQ (drums.getState(), UI::SeparationButton::launchable);
 }

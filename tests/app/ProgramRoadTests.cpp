@@ -140,7 +140,7 @@ protected:
         // The click arrives on a later turn of the message loop; the view names its files when it does.
         view->exportButton.triggerClick();
         EXPECT_TRUE (pumpMessagesUntil ([&] { return view->getMixTarget().file != juce::File(); }));
-        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! view->isTimerRunning(); }, 60000));
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return ! view->isTimerRunning(); }));
 
         // A failure's box comes from the export thread as a posted message.
         pumpMessagesFor (50);
@@ -261,7 +261,7 @@ TEST_F (ProgramRoadTest, ImportSeparateSaveReopenAndExportEveryFormatFromTheMenu
         root.setProperty (ids::pathToOpen, juce::StringArray (song.getFullPathName()), nullptr);
         ASSERT_EQ (KovraValueTree::getInt (root, ids::crtProject), 0);
 
-        ASSERT_TRUE (pumpMessagesUntil ([&] { return component.currentProjectHasSeparation(); }, 60000))
+        ASSERT_TRUE (pumpMessagesUntil ([&] { return component.currentProjectHasSeparation(); }))
             << "separation never finished";
         EXPECT_TRUE (reports.empty()) << reports.front().text;
 

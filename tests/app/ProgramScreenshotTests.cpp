@@ -196,8 +196,8 @@ TEST (ProgramScreenshot, StartedWithAProjectTheWindowShowsTheTransportBarTheTrac
     {
         const auto shot = shots.getChildFile ("shot-" + juce::String (i) + ".png");
 
-        if (! test_support::pumpMessagesUntil ([&] { return shot.existsAsFile() || ! display.isRunning(); },
-                                               20000) ||
+        if (! test_support::pumpMessagesUntil ([&]
+                                               { return shot.existsAsFile() || ! display.isRunning(); }) ||
             ! shot.existsAsFile())
             break;
 
@@ -206,7 +206,7 @@ TEST (ProgramScreenshot, StartedWithAProjectTheWindowShowsTheTransportBarTheTrac
     }
 
     shots.getChildFile ("stop").create();
-    EXPECT_TRUE (display.waitForProcessToFinish (30000));
+    EXPECT_TRUE (display.waitForProcessToFinish (test_support::waitLimitMs()));
 
     EXPECT_TRUE (seen.window) << lastShot.getFullPathName();
     EXPECT_TRUE (seen.transportBar) << lastShot.getFullPathName();
@@ -320,7 +320,7 @@ TEST_F (ProgramScreenshotTest, AFourStemProjectWithTheSeparationMenuOpenShowsThe
             const auto shot = shots.getChildFile (prefix + juce::String (i) + ".png");
 
             if (! test_support::pumpMessagesUntil (
-                    [&] { return shot.existsAsFile() || ! display.isRunning(); }, 20000) ||
+                    [&] { return shot.existsAsFile() || ! display.isRunning(); }) ||
                 ! shot.existsAsFile())
                 break;
 
@@ -348,7 +348,7 @@ TEST_F (ProgramScreenshotTest, AFourStemProjectWithTheSeparationMenuOpenShowsThe
     }
 
     const auto geometryFile = shots.getChildFile ("geometry.txt");
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return geometryFile.existsAsFile(); }, 30000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return geometryFile.existsAsFile(); }));
     juce::StringPairArray geometry;
 
     for (const auto& line : juce::StringArray::fromLines (geometryFile.loadFileAsString()))
@@ -366,7 +366,7 @@ TEST_F (ProgramScreenshotTest, AFourStemProjectWithTheSeparationMenuOpenShowsThe
     };
     const auto shot = awaitShot ("shot-", menuShown);
     shots.getChildFile ("stop").create();
-    EXPECT_TRUE (display.waitForProcessToFinish (100000));
+    EXPECT_TRUE (display.waitForProcessToFinish (test_support::waitLimitMs()));
 
     ASSERT_TRUE (shot.existsAsFile()) << shots.getChildFile ("program.log").loadFileAsString();
     const auto image = juce::ImageFileFormat::loadFrom (shot);

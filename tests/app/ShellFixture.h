@@ -42,7 +42,7 @@ protected:
         auto& button =
             firstButton ? dialog->getView()->getFirstButton() : dialog->getView()->getSecondButton();
         button.triggerClick();
-        pumpMessagesUntil ([id] { return dialogUnder (id) == nullptr; }, 3000);
+        pumpMessagesUntil ([id] { return dialogUnder (id) == nullptr; });
     }
 
     /** Waits for the application to stop its message loop, which it does once the home page's engine

@@ -102,15 +102,14 @@ protected:
     }
 
     /** Runs the message loop until the condition holds, looking at the panel's status line on the way. */
-    bool waitFor (const std::function<bool()>& condition, int timeoutMs = 20000)
+    bool waitFor (const std::function<bool()>& condition)
     {
         return test_support::pumpMessagesUntil (
             [&]
             {
                 watchSeparationPanel();
                 return condition();
-            },
-            timeoutMs);
+            });
     }
 
     void watchSeparationPanel()
@@ -168,7 +167,7 @@ protected:
                 << "OK cannot be clicked on \"" << messages.strings.getLast() << "\"";
             const juce::Component::SafePointer<juce::Component> closing (front);
 
-            if (! waitFor ([&] { return closing == nullptr || ! closing->isShowing(); }, 5000))
+            if (! waitFor ([&] { return closing == nullptr || ! closing->isShowing(); }))
             {
                 ADD_FAILURE() << "the box \"" << messages.strings.getLast() << "\" stays";
                 break;
@@ -254,13 +253,12 @@ protected:
     {
         auto& box = view.formatBox;
         clickOn (&box, "the format box");
-        ASSERT_TRUE (waitFor ([&] { return box.hasKeyboardFocus (true); }, 5000))
-            << "the format box has no keys";
-        waitFor ([&] { return box.isPopupActive(); }, 1000);
+        ASSERT_TRUE (waitFor ([&] { return box.hasKeyboardFocus (true); })) << "the format box has no keys";
+        waitFor ([&] { return box.isPopupActive(); });
 
         // The open list takes this click and closes.
         test_support::click (view.formatLabel);
-        ASSERT_TRUE (waitFor ([&] { return ! box.isPopupActive(); }, 5000)) << "the format list stays open";
+        ASSERT_TRUE (waitFor ([&] { return ! box.isPopupActive(); })) << "the format list stays open";
         ASSERT_TRUE (box.hasKeyboardFocus (true)) << "the format box lost the keys";
 
         int target = -1;
@@ -276,7 +274,7 @@ protected:
             const auto before = box.getSelectedItemIndex();
             typeKey (view,
                      juce::KeyPress (before < target ? juce::KeyPress::downKey : juce::KeyPress::upKey));
-            ASSERT_TRUE (waitFor ([&] { return box.getSelectedItemIndex() != before; }, 5000))
+            ASSERT_TRUE (waitFor ([&] { return box.getSelectedItemIndex() != before; }))
                 << "the arrow keys do not move the format";
         }
     }
@@ -298,15 +296,14 @@ protected:
             [&] {
                 return (dialog = window->content.getExportDialog()) != nullptr &&
                        dialog->getDialogWindow() != nullptr;
-            },
-            5000))
+            }))
             << "Ctrl+E opened no export dialog";
 
         if (dialog == nullptr || dialog->getDialogWindow() == nullptr)
             return result;
 
         auto& view = *dialog->getContent();
-        EXPECT_TRUE (waitFor ([&] { return view.isShowing(); }, 5000));
+        EXPECT_TRUE (waitFor ([&] { return view.isShowing(); }));
 
         for (const auto& row : view.stemRows)
             result.listedStems.add (row->nameLabel.getText());
@@ -315,22 +312,21 @@ protected:
         clickOn (&view.browseButton, "the folder button");
         EXPECT_EQ (choosers.requests().size(), chooserCount + 1) << "no folder chooser";
         EXPECT_TRUE (choosers.choose ({folder}));
-        EXPECT_TRUE (waitFor ([&] { return view.folderField.getText().isNotEmpty(); }, 5000));
+        EXPECT_TRUE (waitFor ([&] { return view.folderField.getText().isNotEmpty(); }));
 
         chooseFormat (view, format);
 
         if (HasFatalFailure())
             return result;
 
-        EXPECT_TRUE (waitFor ([&] { return view.exportButton.isEnabled(); }, 5000))
-            << "Export stays disabled";
+        EXPECT_TRUE (waitFor ([&] { return view.exportButton.isEnabled(); })) << "Export stays disabled";
         clickOn (&view.exportButton, "Export");
-        EXPECT_TRUE (waitFor ([&] { return view.cancelButton.getButtonText() == "Done"; }, 60000))
+        EXPECT_TRUE (waitFor ([&] { return view.cancelButton.getButtonText() == "Done"; }))
             << "the export did not finish";
         EXPECT_EQ (dialogSaying (""), nullptr) << "the export showed a message";
 
         clickOn (&view.cancelButton, "Done");
-        EXPECT_TRUE (waitFor ([&] { return dialog->getDialogWindow() == nullptr; }, 5000));
+        EXPECT_TRUE (waitFor ([&] { return dialog->getDialogWindow() == nullptr; }));
 
         result.files = folder.findChildFiles (juce::File::findFiles, false);
         result.files.sort();
@@ -455,7 +451,7 @@ void WalkThroughTheWindowTest::quit (kovra4protoApplication& application)
     shown = nullptr;
     window.reset();
     application.shutdown();
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([] { return runningChildren().isEmpty(); }, 10000))
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([] { return runningChildren().isEmpty(); }))
         << runningChildren().joinIntoString ("\n");
 }
 
@@ -566,7 +562,7 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                       << "no browser opened";
                   EXPECT_TRUE (browser.addresses()[0].startsWith (standIn.getBaseUrl() + "/authorize?"))
                       << browser.addresses()[0];
-                  ASSERT_TRUE (waitFor ([&] { return dialogSaying ("Login successful") != nullptr; }, 60000))
+                  ASSERT_TRUE (waitFor ([&] { return dialogSaying ("Login successful") != nullptr; }))
                       << browser.outcomes().joinIntoString ("\n");
                   ASSERT_TRUE (waitFor ([&] { return browser.outcomes().size() == 1; }));
                   EXPECT_EQ (browser.outcomes()[0],
@@ -579,8 +575,7 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
               {
                   ASSERT_TRUE (waitFor (
                       [&]
-                      { return separationButton ("Drums")->getState() >= UI::SeparationButton::selectable; },
-                      60000))
+                      { return separationButton ("Drums")->getState() >= UI::SeparationButton::selectable; }))
                       << statusTexts.joinIntoString (" / ");
                   EXPECT_TRUE (waitFor (
                       [&] {
@@ -636,14 +631,14 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   EXPECT_EQ (playHead.getCurrentTime(), 0.0);
                   soundCard->resetPeak();
                   typeKey (window->window, juce::KeyPress (juce::KeyPress::spaceKey));
-                  EXPECT_TRUE (waitFor ([&] { return playHead.getCurrentTime() > 0.2; }, 10000))
+                  EXPECT_TRUE (waitFor ([&] { return playHead.getCurrentTime() > 0.2; }))
                       << "the playhead stays at " << playHead.getCurrentTime();
                   EXPECT_GT (soundCard->getPeak(), 0.05f) << "the sound card heard nothing";
 
                   auto& play = *findButton (*window->content.getTransportBar(), "Play/Pause (Space)");
                   EXPECT_TRUE (play.getToggleState()) << "the play button does not show pause";
                   typeKey (window->window, juce::KeyPress (juce::KeyPress::spaceKey));
-                  EXPECT_TRUE (waitFor ([&] { return ! play.getToggleState(); }, 5000))
+                  EXPECT_TRUE (waitFor ([&] { return ! play.getToggleState(); }))
                       << "the second space did not pause";
                   test_support::pumpMessagesFor (100);
                   const auto stoppedAt = playHead.getCurrentTime();
@@ -685,7 +680,7 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   auto& debleed = (*stemRows())[0]->getPanel().getDebleedButton();
                   EXPECT_FALSE (debleed.getToggleState());
                   typeKey (window->window, juce::KeyPress ('x', {}, 'x'));
-                  EXPECT_TRUE (waitFor ([&] { return debleed.getToggleState(); }, 5000))
+                  EXPECT_TRUE (waitFor ([&] { return debleed.getToggleState(); }))
                       << "the key x did not turn De-bleed on for the first stem";
 
                   debled = exportThroughTheDialog (folder.getChildFile ("export-debleed"), "Aiff");
@@ -721,7 +716,7 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   auto& panel = *window->content.getSeparationPanel();
                   clickOn (findButton (panel, "Separation Menu"), "the separation menu button");
                   auto& menu = *window->content.getSeparationMenu();
-                  ASSERT_TRUE (waitFor ([&] { return menu.isShowing(); }, 3000))
+                  ASSERT_TRUE (waitFor ([&] { return menu.isShowing(); }))
                       << "the separation menu did not open";
                   ASSERT_EQ (menu.getSeparationList().getEntries().size(), 1u);
                   clickOn (&menu.getSeparationList().getEntries()[0].item->getCancelButton(),
@@ -752,7 +747,7 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
               {
                   const auto chooserCount = choosers.requests().size();
                   typeKey (window->window, juce::KeyPress ('s', juce::ModifierKeys::ctrlModifier, 0));
-                  ASSERT_TRUE (waitFor ([&] { return choosers.requests().size() == chooserCount + 1; }, 5000))
+                  ASSERT_TRUE (waitFor ([&] { return choosers.requests().size() == chooserCount + 1; }))
                       << "Ctrl+S asked for no folder";
                   EXPECT_EQ (choosers.requests().back().mode, UI::FileChoosers::Mode::saveFile);
                   ASSERT_TRUE (choosers.choose ({saveFolder}));
@@ -790,6 +785,7 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
                   output);
               ::unsetenv (reopenVariable);
               ASSERT_TRUE (run.started);
-              EXPECT_EQ (run.waitForExit (90000), std::optional<int> (0)) << output.loadFileAsString();
+              EXPECT_EQ (run.waitForExit (test_support::waitLimitMs (2)), std::optional<int> (0))
+                  << output.loadFileAsString();
           });
 }

@@ -123,7 +123,7 @@ struct JobFixture
     void run (model::ExportRequest r)
     {
         job.startExport (std::move (r));
-        ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return ! job.isExporting(); }, 60000));
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return ! job.isExporting(); }));
         // Boxes from the export thread arrive as posted messages.
         test_support::pumpMessagesFor (50);
     }
@@ -278,9 +278,9 @@ TEST (ExportJob, CancelLeavesNoFileLogsNothingAndResumesPlayback)
     f.startPlaying();
     f.job.startExport (f.request (model::wavFormat));
 
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return f.job.getExportProgress() > 0.1; }, 60000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return f.job.getExportProgress() > 0.1; }));
     f.job.cancelExport();
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return ! f.job.isExporting(); }, 60000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return ! f.job.isExporting(); }));
     test_support::pumpMessagesUntil ([&] { return f.project.player.getState() == 3; });
 
     EXPECT_EQ (f.outputFileCount(), 0);
@@ -404,8 +404,8 @@ TEST (ExportJob, ClosingDuringTheToolStopsItWithoutKillingTheThread)
                                      "echo $$ > '" + pidFile.getFullPathName() + "'\nexec sleep 60"));
 
     job->startExport (f.request (model::niStemFormat));
-    ASSERT_TRUE (test_support::pumpMessagesUntil (
-        [&] { return pidFile.loadFileAsString().trim().isNotEmpty(); }, 60000));
+    ASSERT_TRUE (
+        test_support::pumpMessagesUntil ([&] { return pidFile.loadFileAsString().trim().isNotEmpty(); }));
     const auto pid = pidFile.loadFileAsString().trim().getIntValue();
 
     // What the program does when it closes during an export.

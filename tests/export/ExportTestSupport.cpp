@@ -66,7 +66,7 @@ ProcessResult runProcess (const juce::StringArray& arguments)
         return result;
 
     result.output = process.readAllProcessOutput();
-    process.waitForProcessToFinish (60000);
+    process.waitForProcessToFinish (test_support::waitLimitMs());
     result.exitCode = (int)process.getExitCode();
     return result;
 }

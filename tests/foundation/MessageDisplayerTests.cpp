@@ -32,7 +32,7 @@ protected:
 
     static bool closed (int id)
     {
-        return test_support::pumpMessagesUntil ([id] { return ! displayer().hasMessage (id); }, 3000);
+        return test_support::pumpMessagesUntil ([id] { return ! displayer().hasMessage (id); });
     }
 };
 

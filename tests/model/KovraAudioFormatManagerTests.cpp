@@ -47,8 +47,8 @@ bool writeMp3WithFfmpeg (const juce::File& file)
                                  "-codec:a",
                                  "libmp3lame",
                                  file.getFullPathName()};
-    return ffmpeg.start (args) && ffmpeg.waitForProcessToFinish (30000) && ffmpeg.getExitCode() == 0 &&
-           file.getSize() > 0;
+    return ffmpeg.start (args) && ffmpeg.waitForProcessToFinish (test_support::waitLimitMs()) &&
+           ffmpeg.getExitCode() == 0 && file.getSize() > 0;
 }
 
 struct FixtureFolder

@@ -44,7 +44,7 @@ protected:
     /** Lets the result timer run until the condition holds. */
     static bool timerRunsUntil (const std::function<bool()>& done)
     {
-        return test_support::pumpMessagesUntil (done, 3000);
+        return test_support::pumpMessagesUntil (done);
     }
 
     juce::ValueTree root{"root"};

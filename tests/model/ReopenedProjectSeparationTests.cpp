@@ -42,7 +42,7 @@ TEST_F (ReopenedProjectTest, ASeparationOfAReopenedProjectUploadsTheOriginalTrac
     KovraValueTree::setIntArray (controller.getProject (1)->getNode(), ids::separationToCreate, {1});
 
     ASSERT_TRUE (test_support::pumpMessagesUntil (
-        [&] { return ! requestsTo ("PUT", "/upload/").isEmpty() || ! reports.empty(); }, 20000));
+        [&] { return ! requestsTo ("PUT", "/upload/").isEmpty() || ! reports.empty(); }));
 
     for (const auto& report : reports)
         ADD_FAILURE() << report.text;

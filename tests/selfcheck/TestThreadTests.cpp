@@ -180,6 +180,6 @@ TEST (TestThreadTest, WithoutAnApplicationTheThreadRunsAndEnds)
 
     thread.startThread();
 
-    EXPECT_TRUE (thread.waitForThreadToExit (10000));
+    EXPECT_TRUE (thread.waitForThreadToExit (test_support::waitLimitMs()));
     EXPECT_EQ (test.events, juce::StringArray ({"setUp", "tearDown"}));
 }

@@ -1,4 +1,5 @@
 #include "standin/StandIn.h"
+#include "support/TestEnvironment.h"
 
 namespace test_support
 {
@@ -39,7 +40,7 @@ StandIn::StandIn (Certificate certificate, int lifetimeSeconds)
         return;
     }
 
-    const auto end = juce::Time::getMillisecondCounter() + 15000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)test_support::waitLimitMs();
 
     while (juce::Time::getMillisecondCounter() < end)
     {

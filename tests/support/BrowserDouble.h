@@ -53,8 +53,6 @@ public:
     }
 
 private:
-    static constexpr int secondStartLimitMs = 30000;
-
     struct State
     {
         juce::File trustedCa;
@@ -76,12 +74,12 @@ private:
     static juce::String visit (const State& state, const juce::String& address)
     {
         const juce::TemporaryFile headers, output;
-        SpawnedProgram curl ({"curl", "-sS", "--max-time", "20", "--cacert",
+        SpawnedProgram curl ({"curl", "-sS", "--max-time", juce::String (waitLimitMs() / 1000), "--cacert",
                               state.trustedCa.getFullPathName(), "-o", "/dev/null", "-D",
                               headers.getFile().getFullPathName(), address},
                              output.getFile());
 
-        if (! curl.started || curl.waitForExit (30000) != std::optional<int> (0))
+        if (! curl.started || curl.waitForExit() != std::optional<int> (0))
             return "the page could not be fetched: " + output.getFile().loadFileAsString();
 
         const auto location = locationOf (headers.getFile().loadFileAsString());
@@ -95,7 +93,7 @@ private:
         if (! secondStart.started)
             return "the program could not be started";
 
-        const auto status = secondStart.waitForExit (secondStartLimitMs);
+        const auto status = secondStart.waitForExit();
 
         if (! status.has_value())
             return "the second start did not end: " + output.getFile().loadFileAsString();

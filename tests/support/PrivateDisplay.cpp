@@ -28,7 +28,7 @@ bool usePrivateDisplay (int width, int height)
 
     // The server writes its number on a line of its own once it takes connections; its complaints about
     // the numbers it found taken go to the same file.
-    const auto end = juce::Time::getMillisecondCounter() + 20000;
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)waitLimitMs();
     juce::String number;
 
     while (number.isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/TestEnvironment.h"
 #include <csignal>
 #include <fcntl.h>
 #include <juce_core/juce_core.h>
@@ -61,11 +62,12 @@ public:
         }
     }
 
-    /** The exit status once the program ended within the time (128 + the signal that ended it), else nothing.
+    /** The exit status once the program ended within the limit (128 + the signal that ended it), else
+     * nothing.
      */
-    std::optional<int> waitForExit (int timeoutMs)
+    std::optional<int> waitForExit (int limitMs = waitLimitMs())
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
 
         while (started && ! exitStatus.has_value())
         {

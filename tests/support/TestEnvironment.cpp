@@ -60,9 +60,41 @@ juce::File getTemporaryHome()
     return homeFolder();
 }
 
-bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs)
+static int timeScale()
 {
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)timeoutMs;
+    static const int scale = []
+    {
+        const auto* text = std::getenv ("KZ_TEST_TIME_SCALE");
+        return text != nullptr ? juce::jmax (1, juce::String (text).getIntValue()) : 1;
+    }();
+
+    return scale;
+}
+
+int waitLimitMs (int times)
+{
+    constexpr int limitMs = 60000;
+    return limitMs * timeScale() * juce::jmax (1, times);
+}
+
+bool waitUntil (const std::function<bool()>& done, int limitMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
+
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounter() >= end)
+            return done();
+
+        juce::Thread::sleep (10);
+    }
+
+    return true;
+}
+
+bool pumpMessagesUntil (const std::function<bool()>& done, int limitMs)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
 
     while (! done())
     {

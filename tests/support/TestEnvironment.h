@@ -17,10 +17,25 @@ void installNonFatalXErrorHandler();
 /** The temporary home of this run. */
 juce::File getTemporaryHome();
 
-/** Runs the message loop until the predicate holds or the time-out passes; returns the predicate. */
-bool pumpMessagesUntil (const std::function<bool()>& done, int timeoutMs = 5000);
+/** How long a test waits for something that must happen before it counts it as a failure.
 
-/** Runs the message loop for the given time. */
+    Every wait in the tests is a deadline that ends as soon as its condition holds, so a generous limit
+    costs nothing when things work; all of them derive from this one. The default suits a loaded 2-core
+    machine running the sanitizers; the environment variable KZ_TEST_TIME_SCALE (a whole number, default
+    1) stretches it, and the build gives CTest's per-test time-outs the same scale. `times` is for the
+    few waits on whole-program work (an export of every format, a program run to its end).
+*/
+int waitLimitMs (int times = 1);
+
+/** Polls the predicate, without running the message loop, until it holds or the wait limit passes;
+    returns the predicate. */
+bool waitUntil (const std::function<bool()>& done, int limitMs = waitLimitMs());
+
+/** Runs the message loop until the predicate holds or the limit passes; returns the predicate. */
+bool pumpMessagesUntil (const std::function<bool()>& done, int limitMs = waitLimitMs());
+
+/** Runs the message loop for the given time: for what must *not* happen, or for events that arrive
+    over a stretch of time; never as a bet that something finishes within it. */
 void pumpMessagesFor (int milliseconds);
 
 } // namespace test_support

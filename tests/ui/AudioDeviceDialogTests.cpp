@@ -263,7 +263,7 @@ TEST (AudioDeviceDialog, NoDeviceEntryClosesTheDeviceAndItsRows)
     EXPECT_TRUE (panel->getTestButton()->isEnabled());
 
     box->setSelectedId (-1, juce::sendNotificationSync);
-    test_support::pumpMessagesUntil ([&] { return panel->getSampleRateBox() == nullptr; }, 2000);
+    test_support::pumpMessagesUntil ([&] { return panel->getSampleRateBox() == nullptr; });
 
     EXPECT_EQ (fake.manager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (panel->getSampleRateBox(), nullptr);
@@ -283,7 +283,7 @@ TEST (AudioDeviceDialog, ADeviceThatFailsToOpenIsReportedAndTheBoxShowsWhatIsOpe
     box->setSelectedId (2, juce::sendNotificationSync);
 
     EXPECT_TRUE (test_support::pumpMessagesUntil (
-        [] { return alertShowing ("Error when trying to open audio device!"); }, 3000));
+        [] { return alertShowing ("Error when trying to open audio device!"); }));
     EXPECT_EQ (fake.manager.getCurrentAudioDevice(), nullptr);
     EXPECT_EQ (box->getSelectedId(), -1);
 

@@ -191,8 +191,7 @@ TEST_F (FormatParameterViewTest, ChoosingAnEntryStoresItAndTellsTheHost)
         ChangeCounter counter;
         panel->addChangeListener (&counter);
         childrenOf<juce::ComboBox> (*panel)[c.boxIndex]->setSelectedId (c.itemId);
-        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return counter.count > 0; }, 2000))
-            << c.formatIndex;
+        EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return counter.count > 0; })) << c.formatIndex;
 
         EXPECT_DOUBLE_EQ (panel->getSampleRate(), c.rate) << c.formatIndex;
         EXPECT_EQ (panel->getBitDepth(), c.depth) << c.formatIndex;

@@ -222,7 +222,7 @@ TEST_F (CentralFrameViewTest, AClickInTheLeftColumnAsksForAnImportButNotOneOnThe
     EXPECT_EQ (view.getComponentAt (view.getWelcomeLabel().getBounds().getCentre()), &view.getWelcomeLabel());
 
     view.mouseUp (test_support::mouseEventAt (view, {50, 500}));
-    test_support::pumpMessagesUntil ([&commands] { return ! commands.records.empty(); }, 2000);
+    test_support::pumpMessagesUntil ([&commands] { return ! commands.records.empty(); });
     ASSERT_EQ (commands.records.size(), 1u);
     EXPECT_EQ (commands.records[0].id, CommandIDs::importAudioFile);
     EXPECT_EQ (commands.records[0].method, Invocation::direct);

@@ -48,7 +48,7 @@ int closedPort()
 custom::WebBrowserComponent::NativeWebBrowser& nativeBrowserOf (UI::CentralFrameView& frame)
 {
     // WebKit's helper starts slowly on a loaded machine; a view that never starts fails the test.
-    if (! pumpMessagesUntil ([&frame] { return frame.getWebBrowser().getNativeBrowser() != nullptr; }, 60000))
+    if (! pumpMessagesUntil ([&frame] { return frame.getWebBrowser().getNativeBrowser() != nullptr; }))
         throw std::runtime_error ("the web view's engine never started");
 
     return *frame.getWebBrowser().getNativeBrowser();

@@ -69,10 +69,9 @@ protected:
     /** The frame's native web view, once its engine has started. */
     custom::WebBrowserComponent::NativeWebBrowser& native() { return test_support::nativeBrowserOf (*frame); }
 
-    bool overlayBecomes (Overlay state, int timeoutMs = 20000)
+    bool overlayBecomes (Overlay state)
     {
-        return pumpMessagesUntil ([this, state] { return test_support::overlayOf (*frame) == state; },
-                                  timeoutMs);
+        return pumpMessagesUntil ([this, state] { return test_support::overlayOf (*frame) == state; });
     }
 
     juce::File writeFixturePage()
@@ -313,7 +312,7 @@ TEST_F (HomePageTest, DestroyingTheViewWhileTheEngineReportsDoesNotHang)
     juce::Thread::sleep (20);
     frame.reset();
 
-    EXPECT_TRUE (pumpMessagesUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }, 15000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }));
 }
 
 TEST_F (HomePageTest, ClosingAllCallsBackOnceTheEnginesHaveSettled)
@@ -326,7 +325,7 @@ TEST_F (HomePageTest, ClosingAllCallsBackOnceTheEnginesHaveSettled)
     EXPECT_EQ (calls, 0);
     EXPECT_EQ (native().getParentComponent(), nullptr) << "the closed page leaves the window at once";
 
-    ASSERT_TRUE (pumpMessagesUntil ([&calls] { return calls > 0; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&calls] { return calls > 0; }));
     EXPECT_EQ (calls, 1);
 
     // A settled view goes at once.

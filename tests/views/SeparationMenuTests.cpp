@@ -184,8 +184,7 @@ TEST_F (SeparationMenuTest, ACancelClickIsCarriedOutAfterTheClickWhileItsItemSti
     EXPECT_EQ (listed(), (Pairs{{0, 0}, {0, 3}}));
     EXPECT_TRUE (requests.cancelled.empty());
 
-    ASSERT_TRUE (
-        test_support::pumpMessagesUntil ([&requests] { return ! requests.cancelled.empty(); }, 2000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&requests] { return ! requests.cancelled.empty(); }));
     EXPECT_EQ (requests.cancelled, std::vector<int> ({3}));
     EXPECT_EQ (listed(), (Pairs{{0, 0}}));
     EXPECT_TRUE (KovraValueTree::getIntArray (tree.projectNode (0), ids::separationToCancel).isEmpty());
@@ -193,7 +192,7 @@ TEST_F (SeparationMenuTest, ACancelClickIsCarriedOutAfterTheClickWhileItsItemSti
     // A click as the framework delivers it, with its usage event.
     test_support::CapturedAnalytics analytics;
     item (0).getCancelButton().triggerClick();
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return listed().empty(); }, 2000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return listed().empty(); }));
     EXPECT_EQ (requests.cancelled, std::vector<int> ({3, 0}));
     EXPECT_EQ (analytics.names(), juce::StringArray ({"button_separation_menu_cancel"}));
 }
@@ -226,7 +225,7 @@ TEST_F (SeparationMenuTest, CancelAllAsksEveryProjectOncePerItemTheLastItemFirst
     ASSERT_EQ (listed(), (Pairs{{0, 0}, {1, 2}, {0, 3}}));
 
     view.getCancelAllButton().triggerClick();
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return listed().empty(); }, 2000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([this] { return listed().empty(); }));
     EXPECT_EQ (order, (Pairs{{0, 3}, {1, 2}, {0, 0}}));
     EXPECT_EQ (list().getNumLines(), 0);
     EXPECT_EQ (list().getHeight(), 0);
@@ -269,7 +268,7 @@ TEST_F (SeparationMenuTest, APressElsewhereClosesTheOpenMenuAndTellsThePanel)
     view.setVisible (true);
     view.mouseDown (test_support::mouseEventAt (window, {10, 10}));
     EXPECT_FALSE (view.isVisible());
-    EXPECT_TRUE (test_support::pumpMessagesUntil ([&counter] { return counter.changes > 0; }, 2000));
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&counter] { return counter.changes > 0; }));
     EXPECT_EQ (counter.changes, 1);
     view.removeChangeListener (&counter);
 }

@@ -135,7 +135,7 @@ TEST_F (CollectorTest, FortyFiveEventsArriveAsTwentyTwentyAndFiveInOrder)
         }
     }
 
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return batches().size() >= 4; }, 10000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return batches().size() >= 4; }));
     test_support::pumpMessagesFor (300);
     const auto posted = batches();
     ASSERT_EQ (posted.size(), 4);
@@ -164,15 +164,14 @@ TEST_F (CollectorTest, RefusalsBackOffAndKeepTheBatchUntilASuccess)
     auto destination = makeDestination (50);
     destination->logEvent (makeEvent ("first"));
 
-    ASSERT_TRUE (
-        test_support::pumpMessagesUntil ([&] { return destination->getBatchPeriod() == 400; }, 10000))
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return destination->getBatchPeriod() == 400; }))
         << "three refusals: 100, 200, 400 ms";
     destination->logEvent (makeEvent ("second"));
 
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return destination->getBatchPeriod() == 50; }, 10000))
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return destination->getBatchPeriod() == 50; }))
         << "a success returns to the first period";
     ASSERT_TRUE (test_support::pumpMessagesUntil (
-        [&] { return batches().size() > 0 && actionsOf (batches().getLast()).contains ("second"); }, 10000));
+        [&] { return batches().size() > 0 && actionsOf (batches().getLast()).contains ("second"); }));
 
     const auto posted = batches();
     ASSERT_GE (posted.size(), 4);

@@ -150,7 +150,7 @@ TEST_F (UsageAnalyticsTest, StartLogsEnableThenStartAndAKeyPressNamesTheCommands
         juce::SharedResourcePointer<juce::ApplicationCommandManager>()->getKeyMappings()->keyPressed (
             ctrlE, window.get()));
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return hits().size() >= 3; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return hits().size() >= 3; }));
     const auto lines = hits();
     ASSERT_EQ (lines.size(), 3) << lines.joinIntoString ("\n");
 

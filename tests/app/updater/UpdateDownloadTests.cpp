@@ -35,7 +35,7 @@ protected:
 
     static Outcome waitForEnd (const DownloadUpdateThread& download)
     {
-        pumpMessagesUntil ([&] { return download.getOutcome() != Outcome::running; }, 20000);
+        pumpMessagesUntil ([&] { return download.getOutcome() != Outcome::running; });
         return download.getOutcome();
     }
 

@@ -103,7 +103,7 @@ TEST_F (UpdaterViewTest, DownloadEndsInTheDownloadedStateAndUpdateNowRevealsTheF
     EXPECT_FALSE (view.getUpdateButton().isVisible());
     EXPECT_TRUE (dialog.isDownloadRunning());
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getState() == UpdaterView::downloaded; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getState() == UpdaterView::downloaded; }));
     EXPECT_EQ (view.getTitleLabel().getText(), "Successfully downloaded the installer for the new version");
     EXPECT_EQ (view.getInfoLabel().getText(), "(Updating now will quit the program)");
     EXPECT_EQ (view.getUpdateButton().getButtonText(), "Update now");
@@ -124,7 +124,7 @@ TEST_F (UpdaterViewTest, FailedDownloadReturnsToTheOfferWithAMessage)
     const auto target = folder.getChildFile ("kovra-zader-4.2.tar.gz");
     auto& view = startDownload (target);
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getState() == UpdaterView::available; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getState() == UpdaterView::available; }));
     EXPECT_FALSE (dialog.isDownloadRunning());
     EXPECT_EQ (view.getTitleLabel().getText(), "Version 4.2 is available");
     ASSERT_TRUE (pumpMessagesUntil ([&] { return openMessages() == 1; }));

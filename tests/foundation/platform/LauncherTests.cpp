@@ -81,7 +81,7 @@ TEST (XdgOpenLauncher, HandsTheAddressOverAsOneArgumentAndCollectsTheChild)
 
     // The openers end at once; none may linger as a zombie of this process.
     EXPECT_TRUE (test_support::pumpMessagesUntil (
-        [&] { return record.loadFileAsString() == address + "\n" && countChildren() == 0; }, 20000))
+        [&] { return record.loadFileAsString() == address + "\n" && countChildren() == 0; }))
         << "recorded: " << record.loadFileAsString() << ", children: " << countChildren();
 }
 

@@ -29,7 +29,7 @@ int startSecondProcess (const juce::File& socketFile, const juce::String& text)
 
     // Runs the message loop meanwhile: delivery must not depend on the sender being gone.
     // (Ask isRunning only until it says no: a later call reaps nothing and reads the code as 0.)
-    if (! test_support::pumpMessagesUntil ([&sender] { return ! sender.isRunning(); }, 30000))
+    if (! test_support::pumpMessagesUntil ([&sender] { return ! sender.isRunning(); }))
         return -1;
 
     return (int)sender.getExitCode();
@@ -67,8 +67,7 @@ TEST (SingleInstance, SecondProcessHandsOverItsTextAndEnds)
     for (const auto& text : texts)
         EXPECT_EQ (startSecondProcess (socketFile, text), 0) << text;
 
-    ASSERT_TRUE (
-        test_support::pumpMessagesUntil ([&] { return received.texts.size() == texts.size(); }, 30000));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return received.texts.size() == texts.size(); }));
     EXPECT_EQ (received.texts, texts);
     EXPECT_TRUE (received.allOnMessageThread);
 }

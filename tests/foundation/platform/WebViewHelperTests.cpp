@@ -90,7 +90,7 @@ TEST (WebViewHelper, AnswersSigtermWithAnOrdinaryExit)
     ASSERT_TRUE (helper.waitUntilRunning()) << "the helper never sent its window";
 
     ::kill (helper.pid, SIGTERM);
-    const auto status = helper.waitForEnd (30000);
+    const auto status = helper.waitForEnd (test_support::waitLimitMs());
 
     ASSERT_TRUE (status.has_value());
     EXPECT_TRUE (WIFEXITED (*status)) << "ended by signal " << WTERMSIG (*status);

@@ -93,9 +93,9 @@ protected:
                                          resultFolder (project, type).getFullPathName());
     }
 
-    bool waitForState (int jobId, int state, int timeoutMs = 20000)
+    bool waitForState (int jobId, int state)
     {
-        return pumpMessagesUntil ([&] { return engine().getSeparationState (jobId) == state; }, timeoutMs);
+        return pumpMessagesUntil ([&] { return engine().getSeparationState (jobId) == state; });
     }
 
     int indexOf (const juce::String& line) const { return requestLines().indexOf (line); }
@@ -168,8 +168,7 @@ TEST_F (SeparationEngineTest, QueuedJobsRunOneAfterTheOther)
     EXPECT_EQ (engine().getSeparationState (first), JobState::installed);
     EXPECT_TRUE (engine().getSeparationResults (first).empty());
 
-    ASSERT_TRUE (
-        pumpMessagesUntil ([&] { return (int)engineNode()[ids::state] == JobState::noSuchJob; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return (int)engineNode()[ids::state] == JobState::noSuchJob; }));
     EXPECT_FALSE ((bool)engineNode()[ids::working]);
 }
 
@@ -277,7 +276,7 @@ TEST_F (SeparationEngineTest, RemovingAProjectMidPollDropsItsJob)
     pumpMessagesFor (200);
     EXPECT_EQ (requestsTo ("GET", "/api/jobs/").size(), polls) << "the job's thread has stopped";
     EXPECT_TRUE (requestsTo ("DELETE", "/").isEmpty());
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return (int)engineNode()[ids::projectId] == -1; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return (int)engineNode()[ids::projectId] == -1; }));
 }
 
 TEST_F (SeparationEngineTest, ATokenTheServiceRefusesAsksForOneNewSignIn)

@@ -24,8 +24,7 @@ protected:
     {
         job.setAuthorizationHeader (headerFor ("user-1"));
         job.start();
-        return pumpMessagesUntil ([&] { return job.hasEndedWork() || job.getState() == JobState::failed; },
-                                  20000);
+        return pumpMessagesUntil ([&] { return job.hasEndedWork() || job.getState() == JobState::failed; });
     }
 
     /** The sha256 the stand-in logged for each stored file it served, by path. */
@@ -45,8 +44,7 @@ protected:
         EXPECT_FALSE (job.isWorking());
         // The phase's own report comes last, with the phase's message.
         ASSERT_TRUE (pumpMessagesUntil (
-            [&] { return ! reports.empty() && reports.back().message.endsWith ("aborting separation"); },
-            2000));
+            [&] { return ! reports.empty() && reports.back().message.endsWith ("aborting separation"); }));
         EXPECT_EQ (reports.back().text, text);
     }
 
@@ -251,7 +249,7 @@ TEST_F (SeparationJobTest, ACutOffBodyIsReportedAndFetchedAgain)
     ASSERT_TRUE (run (*job));
     EXPECT_TRUE (job->hasEndedWork());
 
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return reports.size() == 1; }, 2000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return reports.size() == 1; }));
     const auto voice = workFolder (0).getChildFile ("voice.wav");
     EXPECT_EQ (reports[0].text,
                "Failed to download " + voice.getFullPathName() + " \nDownload stopped at 100 bytes over 300");
@@ -268,10 +266,10 @@ TEST_F (SeparationJobTest, CancelDuringTheUploadStopsTheTransferQuietly)
     auto job = makeJob (0, 0, 8);
     job->setAuthorizationHeader (headerFor ("user-1"));
     job->start();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! requestsTo ("PUT", "/upload/").isEmpty(); }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! requestsTo ("PUT", "/upload/").isEmpty(); }));
 
     job->cancel();
-    EXPECT_TRUE (job->waitForThreadToExit (1000));
+    EXPECT_TRUE (job->waitForThreadToExit (test_support::waitLimitMs()));
     test_support::pumpMessagesFor (50);
 
     EXPECT_EQ (job->getState(), JobState::cancelled);
@@ -285,11 +283,11 @@ TEST_F (SeparationJobTest, CancelAfterTheRequestsDeletesEachServerJobOnce)
     auto job = makeJob (0, 0, 9);
     job->setAuthorizationHeader (headerFor ("user-1"));
     job->start();
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return job->getState() == JobState::processing; }, 10000));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return job->getState() == JobState::processing; }));
 
     job->cancel();
     job->cancel();
-    EXPECT_TRUE (job->waitForThreadToExit (1000));
+    EXPECT_TRUE (job->waitForThreadToExit (test_support::waitLimitMs()));
 
     juce::StringArray deleted;
 
