@@ -96,13 +96,17 @@ bool pumpMessagesUntil (const std::function<bool()>& done, int limitMs)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32)limitMs;
 
+    // The clock is read only once the queue is empty: a machine that keeps this process waiting for
+    // longer than the limit still sees every message that was posted before it ran out.
     while (! done())
     {
+        if (juce::dispatchNextMessageOnSystemQueue (true))
+            continue;
+
         if (juce::Time::getMillisecondCounter() >= end)
             return done();
 
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+        juce::Thread::sleep (1);
     }
 
     return true;
