@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "model/KovraAudioFormatManager.h"
+#include "support/TestEnvironment.h"
 
 namespace
 {

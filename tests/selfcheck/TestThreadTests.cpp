@@ -5,6 +5,7 @@
 #include "selfcheck/SelfCheckTestSupport.h"
 #include "selfcheck/SubTest.h"
 #include "selfcheck/TestThread.h"
+#include "support/TestEnvironment.h"
 
 using selfcheck_test::CapturedLog;
 using selfcheck_test::FunctionTest;

@@ -1,4 +1,5 @@
 #include "foundation/platform/WebViewHelper.h"
+#include "support/TestEnvironment.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

@@ -1,6 +1,7 @@
 #include "EngineTestSupport.h"
 #include "service/engine/ProjectCache.h"
 #include "service/engine/UploadName.h"
+#include "support/TestEnvironment.h"
 
 using engine::JobState;
 using engine::SeparationThread;
