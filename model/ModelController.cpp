@@ -315,16 +315,17 @@ void ModelController::selectProject (int index, bool writeRoot)
     if (index == currentProject || (index != -1 && project == nullptr))
         return;
 
+    // Checked before anything is unloaded: refusing a project leaves the shown one playing.
+    if (project != nullptr && ! project->isIntact())
+    {
+        removeCorruptedProject (index);
+        return;
+    }
+
     transportPlayer.unloadSources();
 
     if (index != -1)
     {
-        if (! project->isIntact())
-        {
-            removeCorruptedProject (index);
-            return;
-        }
-
         currentProjectHandle = KovraValueTree::withIndexPrefix (rootHandle, index);
         currentProjectNode = KovraValueTree::getChild (currentProjectHandle, ids::project.toString());
         currentProject = index;
@@ -354,11 +355,18 @@ void ModelController::removeCorruptedProject (int index)
 {
     JUCE_ASSERT_MESSAGE_THREAD;
 
-    projectTable.erase (index);
+    // Held until no view asks for it any more: its node leaves the tree with it.
+    const auto removed = takeProject (index);
 
     auto listed = KovraValueTree::getIntArray (rootTree, ids::projects);
     listed.removeAllInstancesOf (index);
     KovraValueTree::setIntArrayExcludingListener (rootTree, this, ids::projects, listed);
+
+    // The request that named the project is still in the root, and the views that have not heard it
+    // yet would read it: it goes back to the project still shown (the tabs may have moved on to
+    // another one meanwhile, which is then the one shown).
+    if (KovraValueTree::getInt (rootTree, ids::crtProject) != currentProject)
+        rootTree.setPropertyExcludingListener (this, ids::crtProject, currentProject, nullptr);
 
     error_handler::ErrorHandler::getInstance().showError (
         exception::ProjectModelSelection ("Failed integrity check for project"),

@@ -286,3 +286,80 @@ TEST_F (ControllerShellTest, ADroppedFileIsShownAndItsSeparationIsListedWhileThe
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&list] { return list.getEntries().empty(); }));
     EXPECT_EQ (drums.getState(), UI::SeparationButton::launchable);
 }
+
+TEST_F (ControllerShellTest, AProjectWhoseAudioVanishedIsDroppedWhenItsTabIsClickedAndTheRestGoesOn)
+{
+    struct Case
+    {
+        const char* name;
+        juce::StringArray songs;
+        bool fromHome;
+        juce::StringArray tabsAfter;
+        int shownAfter;
+    };
+
+    const Case cases[] = {
+        {"the only project, from the home page", {"song"}, true, {"home", "+"}, -1},
+        {"the first of two, from the home page", {"first", "second"}, true, {"home", "second", "+"}, 1},
+        {"the first of two, from the second", {"first", "second"}, false, {"home", "second", "+"}, 1},
+    };
+
+    const auto unplugged = folder.getChildFile ("unplugged");
+    unplugged.createDirectory();
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto window = std::make_unique<MainWindow> ("KOVRA4STEMS");
+        auto* component = window->getMainComponent();
+        ASSERT_NE (component, nullptr);
+        auto& model = controllerModelOf (*component);
+        const auto root = model.getRootHandle().tree;
+        auto* tabs = component->getProjectTabs();
+
+        for (const auto& song : c.songs)
+            importThroughTheRoot (model, writeWav (song + ".wav"));
+
+        if (c.fromHome)
+        {
+            tabs->showHomeTab(); // what a click on the home tab does
+            ASSERT_EQ (KovraValueTree::getInt (root, ids::crtProject), -1);
+        }
+
+        const auto source = model.getController().getProject (0)->getSourceFile();
+        ASSERT_TRUE (source.moveFileTo (unplugged.getNonexistentChildFile ("moved", ".wav")));
+
+        auto* tab = tabs->getProjectTabButton (1);
+        ASSERT_NE (tab, nullptr);
+        EXPECT_NO_THROW (tab->mouseDown (test_support::mouseEventAt (*tab, {tab->getWidth() / 2, 10})));
+
+        EXPECT_EQ (model_test::shownMessages(),
+                   juce::StringArray ("The selected project seems corrupted and cannot be loaded"));
+        EXPECT_EQ (tabs->getTabNames(), c.tabsAfter);
+        EXPECT_EQ (KovraValueTree::getIntArray (root, ids::projects).contains (0), false);
+        EXPECT_EQ (KovraValueTree::getInt (root, ids::crtProject), c.shownAfter);
+        EXPECT_EQ (model.getController().getCurrentProjectIndex(), c.shownAfter);
+
+        // What is left is shown and playable at once, without going through another tab.
+        const auto shown = c.shownAfter != -1;
+        EXPECT_EQ (tabs->getCurrentTabIndex(), shown ? 1 : 0);
+        auto* area = component->getCentralFrame()->getTrackArea();
+        EXPECT_EQ (area != nullptr, shown);
+
+        if (shown && area != nullptr)
+        {
+            EXPECT_EQ (area->getOriginalRow().getTrackNode().getType().toString(), "1_original_track");
+        }
+
+        EXPECT_EQ (component->getTransportBar()->getPlayButton().isEnabled(), shown);
+        EXPECT_EQ (component->getSeparationPanel()->getMenuButton().isEnabled(), shown);
+        EXPECT_EQ (model.getCurrentSampleRate(), shown ? wavRate : 0.0);
+
+        // The program goes on: the next import is shown as usual.
+        UI::MessageDisplayer::deleteInstance();
+        importThroughTheRoot (model, writeWav ("next.wav"));
+        EXPECT_EQ (tabs->getTabNames()[tabs->getCurrentTabIndex()], "next");
+        EXPECT_NE (component->getCentralFrame()->getTrackArea(), nullptr);
+        EXPECT_TRUE (component->getTransportBar()->getPlayButton().isEnabled());
+    }
+}

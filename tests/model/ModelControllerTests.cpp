@@ -138,6 +138,7 @@ TEST_F (ModelControllerTest, RequestsThroughTheRootAreCarriedOutAndCleared)
     controller->getProject (1)->getSourceFile().deleteFile();
     root.setProperty (ids::crtProject, 1, nullptr);
     EXPECT_EQ (controller->getCurrentProjectIndex(), -1);
+    EXPECT_EQ (KovraValueTree::getInt (root, ids::crtProject), -1) << "the request names no project any more";
     EXPECT_EQ (controller->getProjectIndices(), juce::Array<int> (0));
     EXPECT_EQ (listed (ids::projects), juce::Array<int> (0));
     EXPECT_EQ (model_test::shownMessages(),
