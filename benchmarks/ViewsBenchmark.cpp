@@ -65,6 +65,7 @@ constexpr int blockSize = 512;
 constexpr double sampleRate = 44100.0;
 constexpr int projectSeconds = 600;
 constexpr int settledWindowMs = 5000;
+constexpr double fullyPaintedShare = 0.98;
 
 double secondsSince (std::chrono::steady_clock::time_point start)
 {
@@ -552,10 +553,54 @@ std::vector<pid_t> descendantsOf (pid_t parent)
     return found;
 }
 
+/** The share of the largest window on the display that shows something other than the empty (black)
+    screen; 0 while no window is mapped. */
+double paintedShareOfTheWindow (Display* display, Window root)
+{
+    Window rootReturn = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+
+    if (XQueryTree (display, root, &rootReturn, &parent, &children, &count) == 0)
+        return 0.0;
+
+    XWindowAttributes largest{};
+
+    for (unsigned int i = 0; i < count; ++i)
+    {
+        XWindowAttributes attributes{};
+
+        if (XGetWindowAttributes (display, children[i], &attributes) != 0 &&
+            attributes.map_state == IsViewable &&
+            attributes.width * attributes.height > largest.width * largest.height)
+            largest = attributes;
+    }
+
+    if (children != nullptr)
+        XFree (children);
+
+    if (largest.width <= 0 || largest.height <= 0)
+        return 0.0;
+
+    auto* image = XGetImage (display, root, largest.x, largest.y, (unsigned int)largest.width,
+                             (unsigned int)largest.height, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return 0.0;
+
+    long painted = 0;
+
+    for (int y = 0; y < largest.height; ++y)
+        for (int x = 0; x < largest.width; ++x)
+            painted += (XGetPixel (image, x, y) & 0xffffff) != 0 ? 1 : 0;
+
+    XDestroyImage (image);
+    return (double)painted / ((double)largest.width * largest.height);
+}
+
 /** The program started from scratch: time to its first painted window, and its memory once settled.
 
-    The window is centred on the display; it counts as painted once the display's centre, black
-    before, shows anything else. */
+    The display is black before; the window counts as painted once nearly all of it (a few dark
+    details aside) shows something else, not when its first pixel does. */
 void programStart (benchmark::State& state)
 {
     const auto scratch = juce::File::createTempFile ("kovra-bench-start");
@@ -617,7 +662,7 @@ void programStart (benchmark::State& state)
             break;
         }
 
-        while (centreIsBlack() && secondsSince (start) < 20.0)
+        while (paintedShareOfTheWindow (display, root) < fullyPaintedShare && secondsSince (start) < 20.0)
             std::this_thread::sleep_for (std::chrono::milliseconds (1));
 
         const auto painted = secondsSince (start);

@@ -4,6 +4,9 @@
 #include "foundation/platform/Launcher.h"
 #include "views/WebBrowserReleaser.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace custom
 {
 
@@ -11,6 +14,10 @@ namespace
 {
 /** How long the reader must be found waiting for the paused helper, check after check. */
 constexpr juce::uint32 idleForMs = 20;
+
+/** A navigation a click starts reaches the view within moments; one that comes later than this was
+    started by the page itself. */
+constexpr juce::uint32 clickLifetimeMs = 2000;
 } // namespace
 
 //==============================================================================
@@ -92,12 +99,35 @@ void WebBrowserComponent::NativeWebBrowser::report (PageLoadFilter::Outcome outc
     sendActionMessage (outcome == PageLoadFilter::Outcome::succeeded ? succeedMessage : failedMessage);
 }
 
-bool WebBrowserComponent::NativeWebBrowser::handOver (const juce::String& address) const
+void WebBrowserComponent::NativeWebBrowser::handOver (const juce::String& address, bool userStarted) const
 {
-    if (! closing && policy.decide (address) == HomePagePolicy::Navigation::openInBrowser)
+    if (userStarted && ! closing && policy.decide (address) == HomePagePolicy::Navigation::openInBrowser)
         platform::Launcher::get().open (address);
+}
 
-    return false;
+void WebBrowserComponent::NativeWebBrowser::heard (const platform::PointerClickWatcher::Click& click)
+{
+    auto* peer = getPeer();
+
+    if (closing || peer == nullptr || ! isShowing())
+        return;
+
+    const auto window = (unsigned long)(juce::pointer_sized_uint)peer->getNativeHandle();
+    const auto onThisWindow =
+        std::find (click.windows.begin(), click.windows.end(), window) != click.windows.end();
+    const auto position = juce::Desktop::getInstance().getDisplays().physicalToLogical (click.position);
+
+    // Nothing of the framework's is drawn over the engine's window, so a click within this view's
+    // bounds on this window (and no window stacked over it) went to the page.
+    if (onThisWindow && getScreenBounds().contains (position))
+        clickedAt = juce::Time::getMillisecondCounter();
+}
+
+bool WebBrowserComponent::NativeWebBrowser::takeClick()
+{
+    clicks.readPending();
+    const auto at = std::exchange (clickedAt, std::nullopt);
+    return at.has_value() && juce::Time::getMillisecondCounter() - *at <= clickLifetimeMs;
 }
 
 bool WebBrowserComponent::NativeWebBrowser::pageAboutToLoad (const juce::String& address)
@@ -107,10 +137,17 @@ bool WebBrowserComponent::NativeWebBrowser::pageAboutToLoad (const juce::String&
     if (closing)
         return false;
 
+    // The engine's empty page comes and goes by itself (and fills empty frames): it takes no click.
+    if (address == HomePagePolicy::blankPage)
+        return true;
+
+    const auto userStarted = takeClick();
+
     if (policy.decide (address) == HomePagePolicy::Navigation::load)
         return true;
 
-    return handOver (address);
+    handOver (address, userStarted);
+    return false;
 }
 
 void WebBrowserComponent::NativeWebBrowser::pageFinishedLoading (const juce::String& address)
@@ -134,7 +171,7 @@ void WebBrowserComponent::NativeWebBrowser::newWindowAttemptingToLoad (const juc
     JUCE_ASSERT_MESSAGE_THREAD
 
     // The framework never opens the window; the address goes where any link off the page goes.
-    handOver (address);
+    handOver (address, takeClick());
 }
 
 //==============================================================================
@@ -144,13 +181,13 @@ WebBrowserComponent::WebBrowserComponent (juce::Colour background) : backgroundC
 
     setOpaque (true);
 
-    // The framework waits for the engine's helper to start (a fifth of a second and more): the view
-    // that owns this one is built and shown first.
+    // The framework holds the message thread while the engine's helper starts: the view that owns
+    // this one is built and shown first.
     juce::MessageManager::callAsync (
         [view = juce::Component::SafePointer<WebBrowserComponent> (this)]
         {
             if (view != nullptr)
-                view->startEngine();
+                view->startEngineWhenPainted();
         });
 }
 
@@ -167,6 +204,34 @@ WebBrowserComponent::~WebBrowserComponent()
     removeChildComponent (nativeBrowser.get());
     nativeBrowser->close();
     WebBrowserReleaser::release (std::move (nativeBrowser));
+}
+
+void WebBrowserComponent::startEngineWhenPainted()
+{
+    if (getPeer() == nullptr)
+    {
+        startEngine();
+        return;
+    }
+
+    waitingForPaint = true;
+    repaint();
+}
+
+void WebBrowserComponent::startEngineOnceShown()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (nativeBrowser != nullptr)
+        return;
+
+    // The window's painting waits in the framework's connection to the display until something
+    // sends it; asking the display about the window is a round trip, which sends it and returns once
+    // the display has drawn it.
+    if (auto* peer = getPeer())
+        peer->isMinimised();
+
+    startEngine();
 }
 
 void WebBrowserComponent::startEngine()
@@ -199,6 +264,18 @@ void WebBrowserComponent::goToURL (const juce::String& address)
 void WebBrowserComponent::paint (juce::Graphics& g)
 {
     g.fillAll (backgroundColour);
+
+    if (! waitingForPaint)
+        return;
+
+    // The painting goes to the display after this call: the engine starts after that.
+    waitingForPaint = false;
+    juce::MessageManager::callAsync (
+        [view = juce::Component::SafePointer<WebBrowserComponent> (this)]
+        {
+            if (view != nullptr)
+                view->startEngineOnceShown();
+        });
 }
 
 void WebBrowserComponent::resized()

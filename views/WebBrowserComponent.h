@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/platform/PointerClickWatcher.h"
 #include "views/HomePagePolicy.h"
 #include "views/PageLoadFilter.h"
 #include "views/WebEngineProcess.h"
@@ -17,9 +18,12 @@ namespace custom
     background colour): the engine's window is a native one that would cover
     anything drawn over it. It says whether the page loaded or failed through
     two flags that are never cleared once set; a refresh that loads the page
-    after a failure sets the first flag too. The engine starts just after the
-    component is built (the framework waits for its helper process); when it
-    cannot start at all, the page counts as failed.
+    after a failure sets the first flag too. The framework holds the message
+    thread while the engine's helper process starts (most of a second), so the
+    engine starts only once this component has been painted on its window and
+    the painting has reached the display; a component on no window starts it
+    just after it is built. When the engine cannot start at all, the page
+    counts as failed.
 
     Message thread only. Destroying the view never waits on the engine's helper
     process: the native view goes to WebBrowserReleaser, which lets it go once
@@ -33,7 +37,14 @@ public:
     static constexpr const char* failedMessage = "failed";
 
     /** The framework's web browser with the home page's rules: what it loads, what it hands to the
-        user's browser, and which load events count as success or failure. */
+        user's browser, and which load events count as success or failure.
+
+        The engine asks about every navigation, its sub-frames' too (an embedded video, map or
+        consent frame), with nothing but the address: no frame, no cause. So an address off the
+        home page's origin goes to the user's browser only as the first navigation after a click
+        into the page, within moments of it; any other navigation off the origin, a frame's or a
+        script's, loads nothing and opens nothing. Clicks are heard through the display, as the
+        engine's window takes them itself. */
     class NativeWebBrowser : public juce::WebBrowserComponent, public juce::ActionBroadcaster
     {
     public:
@@ -65,13 +76,19 @@ public:
 
     private:
         void report (PageLoadFilter::Outcome outcome);
-        bool handOver (const juce::String& address) const;
+        void handOver (const juce::String& address, bool userStarted) const;
+        void heard (const platform::PointerClickWatcher::Click& click);
+
+        /** A click into the page came just before: true for the first navigation after it only. */
+        bool takeClick();
 
         HomePagePolicy policy;
         PageLoadFilter filter;
         WebEngineProcess engine;
         bool closing = false;
         std::optional<juce::uint32> idleSince;
+        std::optional<juce::uint32> clickedAt;
+        platform::PointerClickWatcher clicks{[this] (const auto& click) { heard (click); }};
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeWebBrowser)
     };
@@ -85,7 +102,8 @@ public:
     bool isPageLoaded() const noexcept { return pageLoaded; }
     bool isPageFailed() const noexcept { return pageFailed; }
 
-    /** The native view; nullptr until the engine's start, which comes just after construction. */
+    /** The native view; nullptr until the engine's start, which comes once this component has been
+        painted on its window, or just after construction where it is on no window. */
     NativeWebBrowser* getNativeBrowser() const noexcept { return nativeBrowser.get(); }
 
     void paint (juce::Graphics& g) override;
@@ -94,8 +112,14 @@ public:
     void actionListenerCallback (const juce::String& message) override;
 
 private:
+    /** Starts the engine now where this component is on no window, else once it has been painted. */
+    void startEngineWhenPainted();
+
     /** Makes the native view, which starts the engine's helper and waits for it. */
     void startEngine();
+
+    /** Runs after the paint that ended the wait, once its pixels have been sent to the display. */
+    void startEngineOnceShown();
 
     /** On the window at this component's size while the page is loaded and this component shows;
         off the window otherwise, which is the only way to hide a native view here. */
@@ -104,6 +128,7 @@ private:
     std::shared_ptr<NativeWebBrowser> nativeBrowser;
     juce::Colour backgroundColour;
     std::optional<juce::String> requestedAddress;
+    bool waitingForPaint = false;
     bool pageLoaded = false;
     bool pageFailed = false;
 

@@ -3,6 +3,14 @@
 #include "foundation/commands/CommandManagerTarget.h"
 #include "service/auth/AuthTestSupport.h"
 #include "service/auth/TokenStore.h"
+#include "support/PrivateDisplay.h"
+#include "support/XEvents.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -59,6 +67,33 @@ const juce::PopupMenu::Item* findSubMenu (const juce::PopupMenu& menu, const juc
             return &it.getItem();
 
     return nullptr;
+}
+
+/** The processes this one has started, by pid. */
+std::vector<int> childProcesses()
+{
+    std::vector<int> children;
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        const auto name = entry.getFile().getFileName();
+
+        if (! name.containsOnly ("0123456789"))
+            continue;
+
+        std::ifstream in ("/proc/" + name.toStdString() + "/stat");
+        const std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+
+        // The parent's pid follows the command name, which is in parentheses and may hold blanks.
+        const auto fields = juce::StringArray::fromTokens (
+            juce::String (stat).fromLastOccurrenceOf (")", false, false).trim(), false);
+
+        if (fields.size() > 1 && fields[1].getIntValue() == (int)::getpid())
+            children.push_back (name.getIntValue());
+    }
+
+    return children;
 }
 
 juce::StringArray textsOf (const std::vector<Item>& items)
@@ -254,4 +289,60 @@ TEST_F (MainWindowTest, LanguageChangeAsksFirstAndRebuildsTheContent)
     EXPECT_EQ (window->getMainComponent()->getWidth(), 1200);
     EXPECT_EQ (window->getMainComponent()->getHeight(), 750);
     EXPECT_EQ (userSettings().getIntValue (settings_keys::language), 1001);
+}
+
+TEST_F (MainWindowTest, IsPaintedBeforeTheHomePagesEngineStarts)
+{
+    constexpr int displayWidth = 1600, displayHeight = 1000;
+    ASSERT_TRUE (test_support::usePrivateDisplay (displayWidth, displayHeight)) << "no display of its own";
+
+    // The window opens in the middle of the display, whose middle row is the empty screen's colour
+    // until the window is painted there.
+    const auto row = displayHeight / 2;
+    const auto emptyScreen = test_support::x11::pixelsAt (0, row, displayWidth);
+    ASSERT_FALSE (emptyScreen.empty());
+    const auto paintedPixels = [&]
+    {
+        const auto pixels = test_support::x11::pixelsAt (0, row, displayWidth);
+        return (int)std::count_if (pixels.begin(), pixels.end(),
+                                   [&] (long pixel) { return pixel != emptyScreen[0]; });
+    };
+
+    // The engine's helper is the process the window starts; the moment it appears the framework
+    // holds the message thread until the helper answers, so what the display shows then stays.
+    const auto before = childProcesses();
+    std::atomic<bool> stop{false};
+    std::atomic<int> paintedAtStart{-1};
+    std::thread watcher (
+        [&]
+        {
+            while (! stop)
+            {
+                for (const auto child : childProcesses())
+                    if (std::find (before.begin(), before.end(), child) == before.end())
+                    {
+                        paintedAtStart = paintedPixels();
+                        return;
+                    }
+
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+        });
+
+    auto window = makeWindow();
+    const auto engineStarted = test_support::pumpMessagesUntil (
+        [&] {
+            return window->getMainComponent()->getCentralFrame()->getWebBrowser().getNativeBrowser() !=
+                   nullptr;
+        },
+        60000);
+    stop = true;
+    watcher.join();
+
+    ASSERT_TRUE (engineStarted);
+    ASSERT_TRUE (
+        test_support::pumpMessagesUntil ([&] { return paintedPixels() > window->getWidth() / 2; }, 60000))
+        << "the window never shows on the display's middle row";
+    EXPECT_GE (paintedAtStart, window->getWidth() / 2)
+        << "the window was not painted when the engine started";
 }

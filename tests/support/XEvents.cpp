@@ -1,6 +1,7 @@
 #include "support/XEvents.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <dlfcn.h>
 #include <initializer_list>
 
@@ -28,6 +29,14 @@ struct Xlib
         defaultRoot = reinterpret_cast<decltype (defaultRoot)> (::dlsym (library, "XDefaultRootWindow"));
         warpPointer = reinterpret_cast<decltype (warpPointer)> (::dlsym (library, "XWarpPointer"));
         sync = reinterpret_cast<decltype (sync)> (::dlsym (library, "XSync"));
+        closeDisplay = reinterpret_cast<decltype (closeDisplay)> (::dlsym (library, "XCloseDisplay"));
+        getImage = reinterpret_cast<decltype (getImage)> (::dlsym (library, "XGetImage"));
+
+        if (auto* xtst = ::dlopen ("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL))
+        {
+            fakeMotion = reinterpret_cast<decltype (fakeMotion)> (::dlsym (xtst, "XTestFakeMotionEvent"));
+            fakeButton = reinterpret_cast<decltype (fakeButton)> (::dlsym (xtst, "XTestFakeButtonEvent"));
+        }
 
         if (openDisplay != nullptr && sendEvent != nullptr && flush != nullptr &&
             keysymToKeycode != nullptr && internAtom != nullptr && defaultRoot != nullptr &&
@@ -45,6 +54,11 @@ struct Xlib
     Window (*defaultRoot) (Display*) = nullptr;
     int (*warpPointer) (Display*, Window, Window, int, int, unsigned int, unsigned int, int, int) = nullptr;
     int (*sync) (Display*, Bool) = nullptr;
+    int (*closeDisplay) (Display*) = nullptr;
+    XImage* (*getImage) (Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long,
+                         int) = nullptr;
+    int (*fakeMotion) (Display*, int, int, int, unsigned long) = nullptr;
+    int (*fakeButton) (Display*, unsigned int, Bool, unsigned long) = nullptr;
     Display* display = nullptr;
 };
 
@@ -139,6 +153,48 @@ bool sendClientMessage (unsigned long window, const char* type, std::initializer
     return sent != 0;
 }
 } // namespace
+
+bool clickAt (int screenX, int screenY)
+{
+    auto& x = xlib();
+
+    if (x.display == nullptr || x.fakeMotion == nullptr || x.fakeButton == nullptr)
+        return false;
+
+    x.fakeMotion (x.display, -1, screenX, screenY, CurrentTime);
+    x.fakeButton (x.display, Button1, True, CurrentTime);
+    x.fakeButton (x.display, Button1, False, CurrentTime);
+    x.sync (x.display, False);
+    return true;
+}
+
+std::vector<long> pixelsAt (int screenX, int screenY, int width)
+{
+    auto& x = xlib();
+
+    if (x.display == nullptr || x.closeDisplay == nullptr || x.getImage == nullptr || width <= 0)
+        return {};
+
+    // A connection of its own, so that another thread may ask while the process's one is in use.
+    auto* display = x.openDisplay (nullptr);
+
+    if (display == nullptr)
+        return {};
+
+    std::vector<long> pixels;
+
+    if (auto* image = x.getImage (display, x.defaultRoot (display), screenX, screenY, (unsigned int)width, 1,
+                                  AllPlanes, ZPixmap))
+    {
+        for (int i = 0; i < width; ++i)
+            pixels.push_back ((long)(XGetPixel (image, i, 0) & 0xffffff));
+
+        XDestroyImage (image);
+    }
+
+    x.closeDisplay (display);
+    return pixels;
+}
 
 bool sendWakeUp (unsigned long window)
 {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 namespace test_support::x11
 {
 
@@ -19,6 +21,15 @@ bool defineWindowManagerAtoms();
 
 /** Moves the display's pointer to a point of the screen and waits until the server has done it. */
 bool movePointer (int screenX, int screenY);
+
+/** Clicks the left button at a point of the screen as a user does (the X test extension), so whichever
+    window lies there takes the click, one of another process too. False when the display or the extension
+    is missing. */
+bool clickAt (int screenX, int screenY);
+
+/** The colours (0xRRGGBB) the screen shows along a row from a point, or nothing when it cannot be read.
+    Safe on any thread. */
+std::vector<long> pixelsAt (int screenX, int screenY, int width);
 
 /** Sends the X window an event it ignores. Xlib may have read events for the program into its queue
     during another call, and the program reads its queue only when more arrives on the connection:

@@ -2,8 +2,10 @@
 #include "foundation/platform/WebViewHelper.h"
 #include "support/CapturedAnalytics.h"
 #include "support/ModelTreeFixture.h"
+#include "support/PrivateDisplay.h"
 #include "support/RecordingLauncher.h"
 #include "support/TestEnvironment.h"
+#include "support/XEvents.h"
 #include "views/HomePagePolicy.h"
 #include "views/HomePageTestSupport.h"
 #include "views/WebBrowserReleaser.h"
@@ -74,11 +76,12 @@ protected:
         return pumpMessagesUntil ([this, state] { return test_support::overlayOf (*frame) == state; });
     }
 
-    juce::File writeFixturePage()
+    juce::File writeFixturePage (const juce::String& body = "Members")
     {
         const auto page = test_support::getTemporaryHome().getChildFile ("home-page/index.html");
         page.getParentDirectory().createDirectory();
-        page.replaceWithText ("<html><body style=\"background:#1d2026;color:#ededed\">Members</body></html>");
+        page.replaceWithText ("<html><body style=\"margin:0;background:#1d2026;color:#ededed\">" + body +
+                              "</body></html>");
         return page;
     }
 
@@ -260,20 +263,82 @@ TEST_F (HomePageTest, RefreshAfterAFailureShowsThePageAndIsLogged)
     EXPECT_EQ (native().getParentComponent(), &frame->getWebBrowser());
 }
 
-TEST_F (HomePageTest, LinksOffTheHomeOriginGoToTheBrowserAndNewWindowsNeverOpen)
+TEST_F (HomePageTest, WithoutAClickNothingOffTheHomeOriginLoadsOrOpensAndNewWindowsNeverOpen)
 {
     const test_support::SilentServer server;
     makeFrame (server.address());
     const test_support::ScopedRecordingLauncher launcher;
 
     EXPECT_TRUE (native().pageAboutToLoad (server.address ("/member/news")));
+    EXPECT_TRUE (native().pageAboutToLoad ("about:blank"));
     EXPECT_FALSE (native().pageAboutToLoad ("https://elsewhere.example/offer"));
     EXPECT_FALSE (native().pageAboutToLoad ("file:///etc/passwd"));
     native().newWindowAttemptingToLoad ("https://elsewhere.example/popup");
     native().newWindowAttemptingToLoad ("javascript:open()");
 
-    EXPECT_EQ (launcher.addresses(),
-               juce::StringArray ({"https://elsewhere.example/offer", "https://elsewhere.example/popup"}));
+    EXPECT_TRUE (launcher.addresses().isEmpty()) << launcher.addresses().joinIntoString (" ");
+}
+
+TEST_F (HomePageTest, OnlyAUsersClickSendsAnAddressToTheBrowserAndOnlyOnePerClick)
+{
+    ASSERT_TRUE (test_support::usePrivateDisplay (1200, 800)) << "no display of its own";
+
+    // Left half: a link whose click handler also follows ten more links, then turns the page green;
+    // right half: a plain link. A frame of another site sits in the corner, as an embedded video does.
+    constexpr long blue = 0x2d3a55, green = 0x3a552d;
+    const auto page = writeFixturePage (
+        R"(<div id="page" style="position:fixed;inset:0;background:#2d3a55">
+             <iframe src="https://video.example/embed" style="position:absolute;width:8px;height:8px;border:0"></iframe>
+             <a href="https://elsewhere.example/first" style="position:absolute;left:0;top:0;width:50%;height:100%"
+                onclick="for (var i = 0; i < 10; ++i) { var a = document.createElement ('a');
+                           a.href = 'https://elsewhere.example/loop' + i; a.target = '_blank';
+                           document.body.appendChild (a); a.click(); }
+                         document.getElementById ('page').style.background = '#3a552d';"></a>
+             <a href="https://elsewhere.example/second" style="position:absolute;left:50%;top:0;width:50%;height:100%"></a>
+           </div>)");
+    const test_support::ScopedRecordingLauncher launcher;
+    makeFrame (juce::URL (page).toString (false));
+    frame->setTopLeftPosition (0, 0);
+    frame->addToDesktop (0);
+    frame->setVisible (true);
+
+    // The embedded frame's navigation is asked about before the page finishes loading.
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown, 60000));
+    EXPECT_TRUE (launcher.addresses().isEmpty()) << launcher.addresses().joinIntoString (" ");
+
+    const auto web = frame->getWebBrowser().getScreenBounds();
+    const juce::Point<int> left (web.getX() + web.getWidth() / 4, web.getCentreY());
+    const juce::Point<int> right (web.getX() + 3 * web.getWidth() / 4, web.getCentreY());
+    const auto shows = [] (juce::Point<int> point, long colour)
+    {
+        return pumpMessagesUntil (
+            [&]
+            {
+                const auto pixel = test_support::x11::pixelsAt (point.x, point.y, 1);
+                return ! pixel.empty() && pixel.front() == colour;
+            },
+            60000);
+    };
+
+    // The engine's window shows the page before it can take a click.
+    ASSERT_TRUE (shows (left, blue));
+    ASSERT_TRUE (test_support::x11::clickAt (left.x, left.y));
+
+    // The engine asks about the handler's navigations before it shows the green it turns the page to,
+    // and its reader waits for more only once every question has been answered.
+    ASSERT_TRUE (shows (right, green));
+    ASSERT_TRUE (
+        pumpMessagesUntil ([&] { return native().getEngineProcess().isReaderWaitingForTheHelper(); }, 60000));
+
+    const juce::String second = "https://elsewhere.example/second";
+    ASSERT_TRUE (test_support::x11::clickAt (right.x, right.y));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return launcher.addresses().contains (second); }, 60000))
+        << launcher.addresses().joinIntoString (" ");
+
+    const auto addresses = launcher.addresses();
+    ASSERT_EQ (addresses.size(), 2) << addresses.joinIntoString (" ");
+    EXPECT_TRUE (addresses[0].startsWith ("https://elsewhere.example/")) << addresses[0];
+    EXPECT_EQ (addresses[1], second);
 }
 
 TEST_F (HomePageTest, TheEnginesReaderWaitsForItsHelperInsteadOfSpinning)
