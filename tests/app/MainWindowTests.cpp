@@ -1,6 +1,7 @@
 #include "app/ShellFixture.h"
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/commands/CommandManagerTarget.h"
+#include "foundation/platform/WebViewHelper.h"
 #include "service/auth/AuthTestSupport.h"
 #include "service/auth/TokenStore.h"
 #include "support/PrivateDisplay.h"
@@ -69,8 +70,8 @@ const juce::PopupMenu::Item* findSubMenu (const juce::PopupMenu& menu, const juc
     return nullptr;
 }
 
-/** The processes this one has started, by pid. */
-std::vector<int> childProcesses()
+/** The web engine's helpers this process has started, by pid. */
+std::vector<int> webEngineHelpers()
 {
     std::vector<int> children;
 
@@ -82,14 +83,20 @@ std::vector<int> childProcesses()
         if (! name.containsOnly ("0123456789"))
             continue;
 
-        std::ifstream in ("/proc/" + name.toStdString() + "/stat");
-        const std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+        const auto read = [&name] (const char* file)
+        {
+            std::ifstream in ("/proc/" + name.toStdString() + "/" + file, std::ios::binary);
+            return std::string ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+        };
+        const auto stat = read ("stat");
 
         // The parent's pid follows the command name, which is in parentheses and may hold blanks.
         const auto fields = juce::StringArray::fromTokens (
             juce::String (stat).fromLastOccurrenceOf (")", false, false).trim(), false);
 
-        if (fields.size() > 1 && fields[1].getIntValue() == (int)::getpid())
+        // Its arguments are apart by zero bytes.
+        if (fields.size() > 1 && fields[1].getIntValue() == (int)::getpid() &&
+            read ("cmdline").find (platform::WebViewHelper::argument) != std::string::npos)
             children.push_back (name.getIntValue());
     }
 
@@ -308,9 +315,9 @@ TEST_F (MainWindowTest, IsPaintedBeforeTheHomePagesEngineStarts)
                                    [&] (long pixel) { return pixel != emptyScreen[0]; });
     };
 
-    // The engine's helper is the process the window starts; the moment it appears the framework
+    // The moment the engine's helper appears the framework
     // holds the message thread until the helper answers, so what the display shows then stays.
-    const auto before = childProcesses();
+    const auto before = webEngineHelpers();
     std::atomic<bool> stop{false};
     std::atomic<int> paintedAtStart{-1};
     std::thread watcher (
@@ -318,7 +325,7 @@ TEST_F (MainWindowTest, IsPaintedBeforeTheHomePagesEngineStarts)
         {
             while (! stop)
             {
-                for (const auto child : childProcesses())
+                for (const auto child : webEngineHelpers())
                     if (std::find (before.begin(), before.end(), child) == before.end())
                     {
                         paintedAtStart = paintedPixels();
