@@ -3,8 +3,10 @@
 extern "C"
 {
 #include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libavutil/dict.h>
 #include <libavutil/frame.h>
+#include <libavutil/mem.h>
 }
 
 #include <memory>
@@ -28,7 +30,25 @@ struct PacketDeleter
     void operator() (AVPacket* packet) const noexcept { av_packet_free (&packet); }
 };
 
+/** A muxer's context; its I/O context is not its own (AVFMT_FLAG_CUSTOM_IO) and goes separately. */
+struct FormatContextDeleter
+{
+    void operator() (AVFormatContext* context) const noexcept { avformat_free_context (context); }
+};
+
+/** A custom I/O context and its buffer, which FFmpeg may have replaced meanwhile. */
+struct IOContextDeleter
+{
+    void operator() (AVIOContext* io) const noexcept
+    {
+        av_freep (&io->buffer);
+        avio_context_free (&io);
+    }
+};
+
 using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+using IOContextPtr = std::unique_ptr<AVIOContext, IOContextDeleter>;
 using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
 using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
 

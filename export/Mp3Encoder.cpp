@@ -5,6 +5,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <unistd.h>
 
@@ -15,6 +16,13 @@ namespace
 {
 constexpr int variableRateCeiling = 320000;
 constexpr int defaultVbrQuality = 4;
+constexpr int ioBufferSize = 64 * 1024;
+
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using WrittenBytes = const uint8_t*;
+#else
+using WrittenBytes = uint8_t*;
+#endif
 
 [[noreturn]] void fail (const juce::String& message)
 {
@@ -27,6 +35,28 @@ struct FileCloser
 };
 
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+/** The muxer's output goes to our own file, opened so that it never takes over an existing one. */
+int writeToFile (void* file, WrittenBytes data, int size)
+{
+    const auto count = (size_t)size;
+    return std::fwrite (data, 1, count, static_cast<std::FILE*> (file)) == count ? size : AVERROR (EIO);
+}
+
+/** The muxer goes back to the start at the end, to fill in the information frame. */
+int64_t seekInFile (void* file, int64_t offset, int whence)
+{
+    auto* stream = static_cast<std::FILE*> (file);
+    whence &= ~AVSEEK_FORCE;
+
+    if (whence == AVSEEK_SIZE)
+        return AVERROR (ENOSYS);
+
+    if (::fseeko (stream, (off_t)offset, whence) != 0)
+        return AVERROR (errno);
+
+    return (int64_t)::ftello (stream);
+}
 
 } // namespace
 
@@ -50,6 +80,7 @@ public:
         context->sample_fmt = AV_SAMPLE_FMT_FLTP;
         context->bit_rate = settings.bitRate;
         context->sample_rate = (int)sampleRate;
+        context->time_base = AVRational{1, (int)sampleRate};
 
         if (numChannels == 1 || numChannels == 2)
             av_channel_layout_default (&context->ch_layout, numChannels);
@@ -79,6 +110,7 @@ public:
         if (output == nullptr)
             fail ("MP3 codec context could not open " + target.getFullPathName());
 
+        openMuxer();
         packet.reset (av_packet_alloc());
 
         if (packet == nullptr)
@@ -138,12 +170,18 @@ public:
         }
 
         encodeFrame (nullptr);
+
+        // Fills in the information frame at the start, which tells decoders the delay and padding to trim.
+        if (av_write_trailer (muxer.get()) < 0)
+            failToWrite();
     }
 
     /** Closes the file; a failed flush (a full disk) is a failure, not a short file. */
     void close()
     {
-        const bool flushed = std::fflush (output.get()) == 0 && ::fsync (fileno (output.get())) == 0;
+        avio_flush (io.get());
+        const bool flushed =
+            io->error >= 0 && std::fflush (output.get()) == 0 && ::fsync (fileno (output.get())) == 0;
 
         if (std::fclose (output.release()) != 0 || ! flushed)
             failToWrite();
@@ -152,6 +190,48 @@ public:
     [[noreturn]] void failToWrite() const { fail ("MP3 file could not be written: " + targetPath); }
 
 private:
+    /** The MP3 muxer writes a LAME information frame before the audio, with the encoder's delay and the
+        last frame's padding, so that decoders play exactly the samples given; a raw stream of packets
+        would start every file 1,105 samples late. No ID3 tag: the file stays plain MP3. */
+    void openMuxer()
+    {
+        AVFormatContext* made = nullptr;
+
+        if (avformat_alloc_output_context2 (&made, nullptr, "mp3", nullptr) < 0 || made == nullptr)
+            fail ("MP3 muxer could not be allocated");
+
+        muxer.reset (made);
+        auto* buffer = static_cast<unsigned char*> (av_malloc (ioBufferSize));
+
+        if (buffer == nullptr)
+            fail ("MP3 muxer could not allocate its buffer");
+
+        io.reset (
+            avio_alloc_context (buffer, ioBufferSize, 1, output.get(), nullptr, writeToFile, seekInFile));
+
+        if (io == nullptr)
+        {
+            av_free (buffer);
+            fail ("MP3 muxer could not allocate its output");
+        }
+
+        muxer->pb = io.get();
+        muxer->flags |= AVFMT_FLAG_CUSTOM_IO;
+        stream = avformat_new_stream (muxer.get(), nullptr);
+
+        if (stream == nullptr || avcodec_parameters_from_context (stream->codecpar, context.get()) < 0)
+            fail ("MP3 muxer could not add the audio stream");
+
+        stream->time_base = context->time_base;
+
+        ffmpeg::Dictionary options;
+        options.set ("id3v2_version", "0");
+        options.set ("write_xing", "1");
+
+        if (avformat_write_header (muxer.get(), options.get()) < 0)
+            failToWrite();
+    }
+
     int getFrameSize() const noexcept { return context->frame_size > 0 ? context->frame_size : 1152; }
 
     static void fillPlane (float* plane, const juce::AudioBuffer<float>& buffer, int channel, int start,
@@ -189,11 +269,12 @@ private:
             if (result < 0)
                 fail ("Error encoding audio frame");
 
-            const auto size = (size_t)packet->size;
-            const auto written = std::fwrite (packet->data, 1, size, output.get());
+            packet->stream_index = stream->index;
+            av_packet_rescale_ts (packet.get(), context->time_base, stream->time_base);
+            const auto written = av_write_frame (muxer.get(), packet.get());
             av_packet_unref (packet.get());
 
-            if (written != size)
+            if (written < 0)
                 failToWrite();
         }
     }
@@ -203,6 +284,9 @@ private:
     ffmpeg::PacketPtr packet;
     ffmpeg::FramePtr frame;
     FilePtr output;
+    ffmpeg::IOContextPtr io;
+    ffmpeg::FormatContextPtr muxer;
+    AVStream* stream = nullptr;
     juce::String targetPath;
     int filled = 0;
     juce::int64 sent = 0;

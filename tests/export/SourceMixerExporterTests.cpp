@@ -419,6 +419,90 @@ INSTANTIATE_TEST_SUITE_P (
                        FormatCase{model::mp3Format, 2, 48000.0, "mp3", FormatCase::atLeast}),
     formatCaseName);
 
+namespace
+{
+/** The root of the mean square difference of two interleaved stereo signals, the second moved by lag frames,
+    relative to the first's level. */
+double relativeDifference (const std::vector<float>& a, const std::vector<float>& b, int lag)
+{
+    double difference = 0.0, level = 0.0;
+    const auto frames = (int)std::min (a.size(), b.size()) / 2;
+
+    for (int i = std::max (0, -lag); i < frames && i + lag < frames; ++i)
+        for (int c = 0; c < 2; ++c)
+        {
+            const auto x = (double)a[(size_t)(2 * i + c)];
+            difference += std::pow (x - (double)b[(size_t)(2 * (i + lag) + c)], 2.0);
+            level += x * x;
+        }
+
+    return level > 0.0 ? std::sqrt (difference / level) : 1.0;
+}
+} // namespace
+
+TEST (SourceMixerExporter, Mp3ExportsLineUpWithTheWavExportOfTheSameSelection)
+{
+    const struct
+    {
+        int qualityIndex;
+        double sampleRate;
+    } cases[] = {{23, 44100.0}, {2, 48000.0}};
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("quality " + juce::String (c.qualityIndex) + " at " + juce::String (c.sampleRate));
+        ExportProject project (2, 2, 44100);
+
+        const auto exportAs = [&] (int format)
+        {
+            auto call = std::make_unique<ExportCall> (project, format);
+            call->qualityIndex = c.qualityIndex;
+            call->sampleRate = c.sampleRate;
+            call->rangeBegin = 0.25;
+            call->rangeEnd = 0.75;
+            EXPECT_EQ (call->run (project), Outcome::written);
+            return call;
+        };
+
+        const auto wav = exportAs (model::wavFormat);
+        const auto mp3 = exportAs (model::mp3Format);
+        const std::vector<std::pair<juce::File, juce::File>> pairs{{wav->mix.file, mp3->mix.file},
+                                                                   {wav->stemFiles[0], mp3->stemFiles[0]},
+                                                                   {wav->stemFiles[1], mp3->stemFiles[1]}};
+
+        for (const auto& [wavFile, mp3File] : pairs)
+        {
+            SCOPED_TRACE (mp3File.getFileName());
+            const auto reference = export_test::decodeWithFfmpeg (wavFile, project.scratch.get());
+            const auto decoded = export_test::decodeWithFfmpeg (mp3File, project.scratch.get());
+            ASSERT_FALSE (reference.empty());
+            EXPECT_NEAR ((double)decoded.size() / 2, (double)reference.size() / 2, 2.0)
+                << "not the selection's length";
+
+            // Sample-exact: one sample off already leaves a large difference at these frequencies.
+            auto bestLag = 0;
+
+            for (int lag = -8; lag <= 8; ++lag)
+                if (relativeDifference (reference, decoded, lag) <
+                    relativeDifference (reference, decoded, bestLag))
+                    bestLag = lag;
+
+            EXPECT_LE (std::abs (bestLag), 2);
+            EXPECT_LT (relativeDifference (reference, decoded, 0), 0.1)
+                << "the MP3 does not line up with the WAV";
+
+            // A plain MP3 to the framework's reader, which keeps the encoder's delay but reads every frame.
+            juce::AudioFormatManager formats;
+            formats.registerBasicFormats();
+            std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (mp3File));
+            ASSERT_NE (reader, nullptr);
+            EXPECT_EQ (reader->numChannels, 2u);
+            EXPECT_EQ (reader->sampleRate, c.sampleRate);
+            EXPECT_GE (reader->lengthInSamples, (juce::int64)reference.size() / 2);
+        }
+    }
+}
+
 TEST (SourceMixerExporter, NiStemOfTwoStemsIsAssembledAndLeavesOnlyTheStemFile)
 {
     ExportProject project (2);
