@@ -28,6 +28,8 @@ constexpr int audioDeviceDialogWidth = 400;
 constexpr int audioDeviceDialogHeight = 500;
 const juce::Colour dialogBackground (0xff22252d);
 const char* const deviceSetupTag = "DEVICESETUP";
+const char* const outputDeviceAttribute = "audioOutputDeviceName";
+const char* const sharedDeviceAttribute = "audioDeviceName";
 
 /** The scrolling commands in the order of their modes 0, 1 and 2. */
 constexpr std::array<CommandIDs, 3> scrollingCommands{CommandIDs::noScrolling, CommandIDs::pageScrolling,
@@ -37,6 +39,14 @@ int scrollingModeOf (juce::CommandID id)
 {
     const auto found = std::find (scrollingCommands.begin(), scrollingCommands.end(), id);
     return found != scrollingCommands.end() ? (int)std::distance (scrollingCommands.begin(), found) : -1;
+}
+
+/** A set-up without an output device records that there was none, not a choice of the user's. */
+bool namesOutputDevice (const juce::XmlElement& setup)
+{
+    return setup.hasTagName (deviceSetupTag) &&
+           (setup.getStringAttribute (outputDeviceAttribute).isNotEmpty() ||
+            setup.getStringAttribute (sharedDeviceAttribute).isNotEmpty());
 }
 
 juce::PropertiesFile& userSettings (settings::SharedSettings& holder)
@@ -115,10 +125,10 @@ void MainComponent::openAudioDevice()
 {
     settings::SharedSettings settings;
     const auto saved = juce::parseXML (userSettings (settings).getValue (settings_keys::audioDevice));
-    const auto* state = saved != nullptr && saved->hasTagName (deviceSetupTag) ? saved.get() : nullptr;
+    const auto* state = saved != nullptr && namesOutputDevice (*saved) ? saved.get() : nullptr;
 
-    // A saved device that cannot be opened falls back to the default one; with
-    // no sound card at all there is simply no current device.
+    // A saved device that cannot be opened falls back to the default one, and so does a set-up that
+    // names none; with no sound card at all there is simply no current device.
     setAudioChannels (0, 2, state);
 }
 
@@ -302,9 +312,13 @@ void MainComponent::storeAudioDeviceState()
 {
     const auto state = deviceManager.createStateXml();
 
+    // Kept as it was: stored, an absent device would keep every later start silent.
+    if (state == nullptr || ! namesOutputDevice (*state))
+        return;
+
     settings::SharedSettings settings;
     auto& file = userSettings (settings);
-    file.setValue (settings_keys::audioDevice, state != nullptr ? state->toString() : juce::String());
+    file.setValue (settings_keys::audioDevice, state->toString());
 
     // Stored at once: the choice must survive a program that is killed right after.
     file.saveIfNeeded();

@@ -56,11 +56,14 @@ public:
 
     void showExportDialog();
 
+    /** Opens the audio device as at start: the one saved under "audio_device", else the default one. */
+    void openAudioDevice();
+
     /** Opens the audio device window unless it is already open. */
     void showAudioDeviceDialog();
 
-    /** The device window closed: stores the device set-up at once. Reports an error when the
-        component it belonged to is gone. */
+    /** The device window closed: stores the device set-up at once, unless it has no output device.
+        Reports an error when the component it belonged to is gone. */
     static void audioDeviceDialogClosed (int modalResult, MainComponent* component);
 
     void logCommandEvent (const InvocationInfo& info);
@@ -110,7 +113,6 @@ private:
         juce::Component* projectTabs = nullptr;
     };
 
-    void openAudioDevice();
     void createViews();
     void storeAudioDeviceState();
     void setScrollingMode (int mode);

@@ -2,6 +2,7 @@
 
 #include "foundation/analytics/Analytics.h"
 #include "foundation/commands/CommandIDs.h"
+#include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
@@ -13,8 +14,10 @@ namespace
 {
 using SharedCommandManager = juce::SharedResourcePointer<juce::ApplicationCommandManager>;
 
-/** The attribute of the saved device set-up that names the output device. */
-const juce::Identifier outputDeviceNameAttribute{"audioOutputDeviceName"};
+const char* const noDeviceTitle = "No audio output device";
+const char* const noDeviceMessage = "Nothing can be played: no audio output device is open.";
+const char* const noDeviceDetail = "Choose a device under Options > Select Audio Device...";
+const char* const selectDeviceButton = "Select Audio Device...";
 
 constexpr int positionTimerMs = 20;
 constexpr int maxOutputChannels = 2;
@@ -119,6 +122,22 @@ void TransportPlayer::writeState()
     writeExcludingSelf (ids::transportState, state.load());
 }
 
+void TransportPlayer::announceState()
+{
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        writeState();
+        return;
+    }
+
+    juce::MessageManager::callAsync (
+        [weakThis = juce::WeakReference<TransportPlayer> (this)]
+        {
+            if (weakThis != nullptr)
+                weakThis->writeState();
+        });
+}
+
 void TransportPlayer::loadSources (const ProjectSources& sources, bool restore)
 {
     JUCE_ASSERT_MESSAGE_THREAD;
@@ -173,22 +192,6 @@ void TransportPlayer::unloadSources()
     publishState();
 }
 
-bool TransportPlayer::hasAudioOutputDevice()
-{
-    settings::SharedSettings holder;
-    auto* file = holder->getUserSettings();
-
-    if (file == nullptr)
-        return true;
-
-    const auto deviceSetup = juce::parseXML (file->getValue (settings_keys::audioDevice.toString()));
-
-    if (deviceSetup == nullptr)
-        return true;
-
-    return deviceSetup->getStringAttribute (outputDeviceNameAttribute).isNotEmpty();
-}
-
 bool TransportPlayer::returnsOnStop()
 {
     settings::SharedSettings holder;
@@ -198,16 +201,41 @@ bool TransportPlayer::returnsOnStop()
 
 void TransportPlayer::start()
 {
-    if (hasAudioOutputDevice())
+    if (deviceRunning)
     {
         state = starting;
         transport->start();
         return;
     }
 
-    // The shell answers by opening the audio device window; playback waits for the user.
-    SharedCommandManager()->invoke (
-        juce::ApplicationCommandTarget::InvocationInfo (CommandIDs::selectAudioDevice), true);
+    // A transport without a device would claim to play while the time stands still.
+    tellNoOutputDevice();
+}
+
+void TransportPlayer::tellNoOutputDevice()
+{
+    // Once: further requests while the message is up add nothing to it.
+    if (noDeviceMessageShown)
+        return;
+
+    auto* displayer = UI::MessageDisplayer::getInstance();
+
+    if (displayer == nullptr)
+        return;
+
+    noDeviceMessageShown = true;
+    displayer->showMessage (
+        -1, TRANS (noDeviceTitle), TRANS (noDeviceMessage), TRANS (noDeviceDetail),
+        [weakThis = juce::WeakReference<TransportPlayer> (this)] (int result)
+        {
+            if (weakThis != nullptr)
+                weakThis->noDeviceMessageShown = false;
+
+            if (result == 1)
+                SharedCommandManager()->invoke (
+                    juce::ApplicationCommandTarget::InvocationInfo (CommandIDs::selectAudioDevice), true);
+        },
+        TRANS (selectDeviceButton), true, TRANS ("Cancel"));
 }
 
 void TransportPlayer::setState (int requested)
@@ -253,8 +281,10 @@ void TransportPlayer::pause()
     if (state == playing)
     {
         state = pausing;
+
+        // Posted before the stop, whose change message then follows it and writes the stop.
+        announceState();
         transport->stop();
-        writeState();
     }
 }
 
@@ -262,6 +292,23 @@ void TransportPlayer::resume()
 {
     const juce::MessageManagerLock mml;
 
+    if (juce::MessageManager::getInstance()->isThisTheMessageThread())
+    {
+        resumeNow();
+        return;
+    }
+
+    // The views that follow the state expect their changes on the message thread.
+    juce::MessageManager::callAsync (
+        [weakThis = juce::WeakReference<TransportPlayer> (this)]
+        {
+            if (weakThis != nullptr)
+                weakThis->resumeNow();
+        });
+}
+
+void TransportPlayer::resumeNow()
+{
     if (state == notPlayed)
     {
         start();
@@ -425,6 +472,7 @@ void TransportPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleR
 
     transport->prepareToPlay (samplesPerBlockExpected, sampleRate);
     deviceRate = sampleRate;
+    deviceRunning = true;
     blockSize = samplesPerBlockExpected;
 
     // Every buffer is written once here: the first write to fresh memory costs the audio thread a
@@ -438,6 +486,8 @@ void TransportPlayer::prepareToPlay (int samplesPerBlockExpected, double sampleR
 
 void TransportPlayer::releaseResources()
 {
+    deviceRunning = false;
+
     if (transport != nullptr)
         transport->releaseResources();
 }

@@ -27,10 +27,16 @@ namespace model
     rate, the output level source of the transport bar, and the command
     "Playhead Return On Stop".
 
+    It plays only while a sound device runs it (between the device's
+    prepareToPlay() and releaseResources()); without one a play request leaves
+    the state at 0 and tells the user where to choose a device.
+
     Threads: everything runs on the message thread except the audio callbacks
-    (audio thread), and pause() and resume(), which any thread may call since
-    they take the message-manager lock. What the audio thread shares with the
-    message thread (loop, selection, device rate, the moved flag) is atomic.
+    (audio thread), and pause() and resume(), which any thread may call: they
+    take the message-manager lock, and what they write into the tree is written
+    on the message thread, where the views listen. What the audio thread shares
+    with the message thread (loop, selection, device rate, the moved flag) is
+    atomic.
 */
 class TransportPlayer : public KovraValueTree::Listener,
                         public juce::ChangeListener,
@@ -66,10 +72,11 @@ public:
     void releaseResources() override;
     void getNextAudioBlock (const juce::AudioSourceChannelInfo& info) override;
 
-    /** Any thread: pauses while playing. */
+    /** Any thread: pauses while playing. The transport has stopped when it returns; the new state
+        reaches the tree on the message thread. */
     void pause();
 
-    /** Any thread: starts again when stopped. */
+    /** Any thread: starts again when stopped; from another thread, on the message thread soon after. */
     void resume();
 
     FFAU::LevelMeterSource* getLevelMeterSource() noexcept { return levelMeterSource.get(); }
@@ -111,11 +118,12 @@ private:
 
     static const Transition transitions[4][4];
 
-    static bool hasAudioOutputDevice();
     static bool returnsOnStop();
 
     void setState (int requested);
     void start();
+    void resumeNow();
+    void tellNoOutputDevice();
     void seek (double seconds, bool write);
     void setTimestampStop (double seconds, bool write);
     void updateTimestampBack();
@@ -127,6 +135,9 @@ private:
     template <typename Value>
     void writeExcludingSelf (const juce::Identifier& property, const Value& value);
     void writeState();
+
+    /** Writes the state into the tree on the message thread, after what was posted before. */
+    void announceState();
 
     juce::ValueTree node;
     ScopedListener<juce::ValueTree, juce::ValueTree::Listener> nodeListener{*this};
@@ -145,7 +156,10 @@ private:
     std::unique_ptr<FFAU::LevelMeterSource> levelMeterSource;
     juce::AudioBuffer<float> meterBuffer;
     std::atomic<int> blockSize{0};
+    std::atomic<bool> deviceRunning{false};
+    bool noDeviceMessageShown = false;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (TransportPlayer)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TransportPlayer)
 };
 

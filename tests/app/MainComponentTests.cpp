@@ -118,6 +118,64 @@ TEST_F (MainComponentTest, AudioDeviceWindowOpensOnceAndStoresTheSetUpWhenClosed
     EXPECT_EQ (device->getStringAttribute ("audioOutputDeviceName"), "Speakers");
 }
 
+namespace
+{
+/** Makes the fake type the machine's only sound system, with no device open yet. */
+void useOnlyFakeDevices (juce::AudioDeviceManager& devices, std::vector<test_support::FakeDeviceSpec> specs)
+{
+    devices.closeAudioDevice();
+    juce::Array<juce::AudioIODeviceType*> system;
+
+    for (auto* type : devices.getAvailableDeviceTypes())
+        system.add (type);
+
+    for (auto* type : system)
+        devices.removeAudioDeviceType (type);
+
+    devices.addAudioDeviceType (std::make_unique<test_support::FakeDeviceType> ("Fake", std::move (specs)));
+}
+} // namespace
+
+TEST_F (MainComponentTest, AnAbsentDeviceIsNotStoredAndTheNextStartOpensTheDefaultDevice)
+{
+    userSettings().removeValue (settings_keys::audioDevice);
+
+    {
+        // A run without a sound card: the device window closes with no device to store.
+        MainComponent component (test_support::FakeDocumentModel::factory (state));
+        useOnlyFakeDevices (component.deviceManager, {});
+        component.deviceManager.setCurrentAudioDeviceType ("Fake", true);
+        ASSERT_EQ (component.deviceManager.getCurrentAudioDevice(), nullptr);
+
+        component.perform (Invocation (CommandIDs::selectAudioDevice));
+        ASSERT_NE (component.getAudioDeviceWindow(), nullptr);
+        component.getAudioDeviceWindow()->exitModalState (0);
+        ASSERT_TRUE (
+            test_support::pumpMessagesUntil ([&] { return component.getAudioDevicePanel() == nullptr; }));
+        EXPECT_FALSE (userSettings().containsKey (settings_keys::audioDevice));
+    }
+
+    test_support::FakeDeviceSpec speakers;
+    speakers.name = "Speakers";
+
+    // What such a run stored before, and devices that are gone: the start plays through the default device.
+    for (const auto* saved :
+         {R"(<DEVICESETUP deviceType="Fake" audioOutputDeviceName="" audioInputDeviceName=""/>)",
+          R"(<DEVICESETUP deviceType="Fake" audioOutputDeviceName="USB Headphones"/>)",
+          R"(<DEVICESETUP deviceType="Gone" audioOutputDeviceName="USB Headphones"/>)"})
+    {
+        SCOPED_TRACE (saved);
+        userSettings().setValue (settings_keys::audioDevice, saved);
+        MainComponent component (test_support::FakeDocumentModel::factory (state));
+        useOnlyFakeDevices (component.deviceManager, {speakers});
+
+        component.openAudioDevice();
+        auto* device = component.deviceManager.getCurrentAudioDevice();
+        ASSERT_NE (device, nullptr) << "silent although a device is there";
+        EXPECT_EQ (device->getName(), "Speakers");
+    }
+}
+
 TEST_F (MainComponentTest, RecentFileIndexOutsideTheListOpensNothing)
 {
     const auto file = test_support::getTemporaryHome().getChildFile ("one.kov4r");

@@ -3,6 +3,8 @@
 #include "audio/AudioTestSupport.h"
 #include "audio/TransportPlayer.h"
 #include "foundation/commands/CommandIDs.h"
+#include "foundation/dialogs/MessageDisplayer.h"
+#include "foundation/dialogs/StatusView.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
@@ -90,7 +92,10 @@ struct PlayerFixture : Shell
     {
         player.bind (KovraValueTree (project.root));
         node = project.root.getChildWithName (ids::transportPlayer);
-        player.prepareToPlay (blockSize, rate);
+        // No block size: no sound device runs the player.
+        if (blockSize > 0)
+            player.prepareToPlay (blockSize, rate);
+
         player.loadSources (project.getSources(), false);
     }
 
@@ -185,30 +190,42 @@ TEST (TransportPlayer, StateRequestsFollowTheTransitionTable)
     }
 }
 
-TEST (TransportPlayer, PlayingWithoutAnOutputDeviceAsksForOne)
+TEST (TransportPlayer, PlaysOnlyWhileASoundDeviceRunsItElseSaysWhereToChooseOne)
 {
+    // Only a running device counts, whatever set-up the settings file holds.
     const struct
     {
+        const char* name;
         const char* deviceSetting;
+        int blockSize; // 0: no device ever prepared the player
+        bool deviceStops;
         bool plays;
     } cases[] = {
-        {nullptr, true},
-        {"", true},
-        {"not xml", true},
-        {"<DEVICESETUP audioOutputDeviceName=\"Built-in\"/>", true},
-        {"<DEVICESETUP audioOutputDeviceName=\"\"/>", false},
-        {"<DEVICESETUP/>", false},
+        {"device, nothing saved", nullptr, 512, false, true},
+        {"device, a set-up without a device saved", "<DEVICESETUP audioOutputDeviceName=\"\"/>", 512, false,
+         true},
+        {"no device, nothing saved", nullptr, 0, false, false},
+        {"device stopped, its set-up saved", "<DEVICESETUP audioOutputDeviceName=\"Built-in\"/>", 512, true,
+         false},
     };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.deviceSetting == nullptr ? "none" : c.deviceSetting);
-        PlayerFixture f;
+        SCOPED_TRACE (c.name);
+        PlayerFixture f ({}, 2, 10.0, c.blockSize);
         DeviceDialogOwner shell;
-        DeviceStandIn device (f.player);
+        auto* displayer = UI::MessageDisplayer::getInstance();
 
         if (c.deviceSetting != nullptr)
             f.setSetting (settings_keys::audioDevice, c.deviceSetting);
+
+        if (c.deviceStops)
+            f.player.releaseResources();
+
+        std::unique_ptr<DeviceStandIn> device;
+
+        if (! c.deviceStops && c.blockSize > 0)
+            device = std::make_unique<DeviceStandIn> (f.player);
 
         f.request (ids::transportState, 2);
 
@@ -216,14 +233,39 @@ TEST (TransportPlayer, PlayingWithoutAnOutputDeviceAsksForOne)
         {
             EXPECT_EQ (f.nodeState(), 2);
             EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return f.nodeState() == 3; }));
-            EXPECT_EQ (shell.requests, 0);
+            EXPECT_FALSE (displayer->hasMessage (0));
         }
         else
         {
+            // Play is refused at once, and asking again adds no second message.
             EXPECT_EQ (f.nodeState(), 0);
-            EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return shell.requests == 1; }));
+            f.request (ids::transportState, 2);
+            test_support::pumpMessagesFor (100);
             EXPECT_EQ (f.player.getState(), 0);
+            EXPECT_EQ (f.nodeState(), 0);
+            EXPECT_EQ (f.node[ids::currentTime], juce::var (0.0));
+
+            auto* dialog = displayer->getDialog (0);
+            ASSERT_NE (dialog, nullptr) << "nothing says why";
+            EXPECT_FALSE (displayer->hasMessage (1));
+            EXPECT_EQ (dialog->getView()->getMessageLabel().getText(),
+                       "Nothing can be played: no audio output device is open.");
+            ASSERT_NE (dialog->getView()->getDetailLabel(), nullptr);
+            EXPECT_TRUE (
+                dialog->getView()->getDetailLabel()->getText().contains ("Options > Select Audio Device"));
+
+            // Its first button opens the device window; no window opened before.
+            EXPECT_EQ (shell.requests, 0);
+            dialog->getView()->getFirstButton().triggerClick();
+            EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return shell.requests == 1; }));
+            EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return ! displayer->hasMessage (0); }));
+
+            // Closed, it is shown again for the next request.
+            f.request (ids::transportState, 2);
+            EXPECT_TRUE (displayer->hasMessage (0));
         }
+
+        UI::MessageDisplayer::deleteInstance();
     }
 }
 

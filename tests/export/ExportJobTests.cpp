@@ -9,6 +9,7 @@
 #include "foundation/tree/Identifiers.h"
 #include "support/TestEnvironment.h"
 
+#include <atomic>
 #include <csignal>
 #include <mutex>
 
@@ -249,17 +250,25 @@ TEST (ExportJob, PlaybackIsPausedForTheExportAndResumedAfterIt)
     JobFixture f;
     f.startPlaying();
 
+    // The views follow the state on the message thread only.
     juce::Array<int> states;
+    std::atomic<int> heardElsewhere{0};
     struct StateListener final : juce::ValueTree::Listener
     {
-        explicit StateListener (juce::Array<int>& s) : seen (s) {}
+        StateListener (juce::Array<int>& s, std::atomic<int>& e) : seen (s), elsewhere (e) {}
         void valueTreePropertyChanged (juce::ValueTree& node, const juce::Identifier& property) override
         {
-            if (property == ids::transportState)
-                seen.add (node[property]);
+            if (property != ids::transportState)
+                return;
+
+            if (! juce::MessageManager::getInstance()->isThisTheMessageThread())
+                ++elsewhere;
+
+            seen.add (node[property]);
         }
         juce::Array<int>& seen;
-    } listener (states);
+        std::atomic<int>& elsewhere;
+    } listener (states, heardElsewhere);
 
     auto node = f.project.root.getChildWithName (ids::transportPlayer);
     node.addListener (&listener);
@@ -268,7 +277,9 @@ TEST (ExportJob, PlaybackIsPausedForTheExportAndResumedAfterIt)
     node.removeListener (&listener);
 
     EXPECT_TRUE (states.contains (1)) << "paused";
+    EXPECT_EQ (heardElsewhere.load(), 0) << "the state changed on the export thread";
     EXPECT_EQ (f.project.player.getState(), 3) << "playing again";
+    EXPECT_EQ ((int)node[ids::transportState], 3);
     EXPECT_DOUBLE_EQ (f.job.getExportProgress(), 1.0);
 }
 
