@@ -9,12 +9,13 @@ pkg_check_modules(KZ_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbi
 add_library(kovra_juce STATIC)
 set_target_properties(kovra_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-# The web view's reader thread polls its helper with a zero time-out in a loop; every executable
-# that links the framework wraps poll() so that this one thread waits instead of spinning.
-target_sources(kovra_juce PRIVATE "${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderPoll.cpp")
-set_source_files_properties("${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderPoll.cpp"
+# The web view's reader thread polls its helper with a zero time-out in a loop, and reads a pipe
+# whose helper has gone again and again; every executable that links the framework wraps poll()
+# and read() so that this one thread waits instead of spinning.
+target_sources(kovra_juce PRIVATE "${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderCalls.cpp")
+set_source_files_properties("${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderCalls.cpp"
     PROPERTIES INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}")
-target_link_options(kovra_juce INTERFACE "LINKER:--wrap=poll")
+target_link_options(kovra_juce INTERFACE "LINKER:--wrap=poll" "LINKER:--wrap=read")
 
 target_link_libraries(kovra_juce
     PRIVATE

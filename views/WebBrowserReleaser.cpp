@@ -1,6 +1,9 @@
 #include "views/WebBrowserReleaser.h"
 
 #include <chrono>
+#include <csignal>
+#include <ctime>
+#include <pthread.h>
 #include <thread>
 
 namespace juce
@@ -16,8 +19,15 @@ namespace
 {
 constexpr int checkPeriodMs = 50;
 
-/** How long shutdown waits for the closed views to settle. */
-constexpr juce::uint32 shutdownLimitMs = 10000;
+/** How long a quit waits for the views to settle before it goes on: a view whose reader is never
+    found waiting (a helper that stopped answering, a wait of a kind not known here) must not keep
+    the program from ending. */
+constexpr juce::uint32 quitLimitMs = 5000;
+
+/** How long shutdown waits for the closed views to settle; after a quit that gave up on them, only
+    long enough to destroy the ones that settled meanwhile. */
+constexpr juce::uint32 shutdownLimitMs = 5000;
+constexpr juce::uint32 shutdownLimitAfterGivingUpMs = 200;
 
 /** When a destroyed view's paused helper is resumed: the framework has told its reader to end by
     then, and waits for the helper to end on its own for more than a second. */
@@ -29,6 +39,37 @@ std::vector<std::shared_ptr<WebBrowserComponent::NativeWebBrowser>>& unsettledAt
     static auto* kept = new std::vector<std::shared_ptr<WebBrowserComponent::NativeWebBrowser>>();
     return *kept;
 }
+
+/** Keeps a write to a helper that has gone from ending the program. The framework tells the helper
+    to quit through a pipe, and writing to a pipe nobody reads raises SIGPIPE at the writing thread,
+    which ends the process; held back here, the signal is taken from this thread before it goes. */
+class ScopedBrokenPipeHeldBack
+{
+public:
+    ScopedBrokenPipeHeldBack()
+    {
+        sigemptyset (&brokenPipe);
+        sigaddset (&brokenPipe, SIGPIPE);
+        ::pthread_sigmask (SIG_BLOCK, &brokenPipe, &previous);
+    }
+
+    ~ScopedBrokenPipeHeldBack()
+    {
+        const timespec noWait{};
+
+        while (::sigtimedwait (&brokenPipe, nullptr, &noWait) == SIGPIPE)
+        {
+        }
+
+        ::pthread_sigmask (SIG_SETMASK, &previous, nullptr);
+    }
+
+private:
+    sigset_t brokenPipe{};
+    sigset_t previous{};
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedBrokenPipeHeldBack)
+};
 } // namespace
 
 JUCE_IMPLEMENT_SINGLETON (WebBrowserReleaser)
@@ -61,6 +102,7 @@ void WebBrowserReleaser::closeAllThen (std::function<void()> done)
     for (auto* browser : releaser->existing)
         browser->close();
 
+    releaser->giveUpAt = juce::Time::getMillisecondCounter() + quitLimitMs;
     releaser->whenAllSettled = std::move (done);
     releaser->callBackWhenSettled();
 
@@ -93,21 +135,25 @@ WebBrowserReleaser::~WebBrowserReleaser()
 
     // The message loop no longer runs: run it here, so that every event on its way is handled, until
     // all views have settled.
-    const auto end = juce::Time::getMillisecondCounter() + shutdownLimitMs;
+    const auto end =
+        juce::Time::getMillisecondCounter() + (gaveUp ? shutdownLimitAfterGivingUpMs : shutdownLimitMs);
 
     for (auto& browser : waiting)
         browser->close();
 
-    while (! waiting.empty() && juce::Time::getMillisecondCounter() < end)
+    while (! waiting.empty())
     {
         while (juce::dispatchNextMessageOnSystemQueue (true))
         {
         }
 
-        destroySettled();
+        if (destroySettled())
+            continue;
 
-        if (! waiting.empty())
-            juce::Thread::sleep (checkPeriodMs);
+        if (juce::Time::getMillisecondCounter() >= end)
+            break;
+
+        juce::Thread::sleep (checkPeriodMs);
     }
 
     for (auto& browser : waiting)
@@ -139,26 +185,35 @@ bool WebBrowserReleaser::allSettled()
 
 void WebBrowserReleaser::callBackWhenSettled()
 {
-    if (whenAllSettled == nullptr || ! allSettled())
+    if (whenAllSettled == nullptr)
         return;
+
+    if (! allSettled())
+    {
+        if (juce::Time::getMillisecondCounter() < giveUpAt)
+            return;
+
+        gaveUp = true;
+    }
 
     auto done = std::move (whenAllSettled);
     whenAllSettled = nullptr;
     done();
 }
 
-void WebBrowserReleaser::destroySettled()
+bool WebBrowserReleaser::destroySettled()
 {
     // One at a time: destroying a view takes a while, and the others' events must not queue up meanwhile.
     const auto settled = std::find_if (waiting.begin(), waiting.end(),
                                        [] (const auto& browser) { return browser->isSettled(); });
 
-    if (settled != waiting.end())
-    {
-        auto browser = std::move (*settled);
-        waiting.erase (settled);
-        destroy (std::move (browser));
-    }
+    if (settled == waiting.end())
+        return false;
+
+    auto browser = std::move (*settled);
+    waiting.erase (settled);
+    destroy (std::move (browser));
+    return true;
 }
 
 void WebBrowserReleaser::destroy (std::shared_ptr<WebBrowserComponent::NativeWebBrowser> browser)
@@ -171,7 +226,11 @@ void WebBrowserReleaser::destroy (std::shared_ptr<WebBrowserComponent::NativeWeb
             engine.resume();
         });
 
-    browser.reset();
+    {
+        const ScopedBrokenPipeHeldBack helperMayHaveGone;
+        browser.reset();
+    }
+
     resumer.join();
 }
 

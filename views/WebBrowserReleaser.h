@@ -22,9 +22,10 @@ namespace custom
     a timer on the message thread, the helper resumed just after the
     framework has told the reader to end, so that it ends on its own. The
     application closes every view and waits for them to settle before it
-    stops its message loop (closeAllThen). At shutdown the views still kept
-    are let go once the messages on their way have been dispatched; one that
-    never settles is left to the end of the process (its helper ends with it).
+    stops its message loop (closeAllThen), for a few seconds at most. At
+    shutdown the views still kept are let go once the messages on their way
+    have been dispatched; one that never settles is left to the end of the
+    process (its helper ends with it).
 */
 class WebBrowserReleaser : private juce::Timer, private juce::DeletedAtShutdown
 {
@@ -36,7 +37,8 @@ public:
     static int getNumWaiting();
 
     /** Closes every view, open or waiting, and calls back once all of them have settled (at once when
-        there are none). The application stops its message loop from here. */
+        there are none), or after a few seconds when one has not. The application stops its message
+        loop from here. */
     static void closeAllThen (std::function<void()> done);
 
     /** Every view registers itself while it exists. */
@@ -51,7 +53,8 @@ private:
     WebBrowserReleaser() = default;
 
     void timerCallback() override;
-    void destroySettled();
+    /** Destroys one settled view, if there is one; says whether there was. */
+    bool destroySettled();
     bool allSettled();
     void callBackWhenSettled();
 
@@ -61,6 +64,8 @@ private:
     std::vector<WebBrowserComponent::NativeWebBrowser*> existing;
     std::vector<std::shared_ptr<WebBrowserComponent::NativeWebBrowser>> waiting;
     std::function<void()> whenAllSettled;
+    juce::uint32 giveUpAt = 0;
+    bool gaveUp = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WebBrowserReleaser)
 };

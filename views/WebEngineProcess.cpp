@@ -16,9 +16,13 @@ namespace
 {
 using platform::WebViewHelper;
 
-/** The system calls in which the reader waits for the helper (poll and ppoll on x86-64). */
+/** The system calls in which the reader waits for the helper (poll and ppoll on x86-64), and the one
+    that carries on a poll after the process was stopped and continued (by a debugger, a job control
+    signal or a suspend of the system): the reader's only other wait, for the message thread, restarts
+    as itself. */
 constexpr int pollCall = 7;
 constexpr int ppollCall = 271;
+constexpr int restartCall = 219;
 
 /** A file of /proc; such files tell no size, so they are read to their end. Zero bytes become blanks. */
 std::string readProcFile (const std::string& path)
@@ -124,7 +128,7 @@ bool WebEngineProcess::isReaderWaitingForTheHelper() const
             juce::String (readProcFile (task + "/syscall")).upToFirstOccurrenceOf (" ", false, false);
         const auto number = call.getIntValue();
         return call.containsOnly ("0123456789") && call.isNotEmpty() &&
-               (number == pollCall || number == ppollCall);
+               (number == pollCall || number == ppollCall || number == restartCall);
     }
 
     // No helper, no reader; a reader not found (not named yet, or gone) is not trusted to be idle.

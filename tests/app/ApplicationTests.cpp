@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <fstream>
+#include <vector>
 
 namespace
 {
@@ -71,6 +72,28 @@ bool isRunning (pid_t pid)
     const auto fields =
         juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), true);
     return fields.size() > 0 && fields[0] != "Z";
+}
+
+/** The processes the process started. */
+std::vector<pid_t> childrenOf (pid_t parent)
+{
+    std::vector<pid_t> children;
+
+    for (const auto& entry :
+         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
+    {
+        if (! entry.getFile().getFileName().containsOnly ("0123456789"))
+            continue;
+
+        const auto stat = readProcFile (entry.getFile().getFullPathName() + "/stat");
+        const auto fields =
+            juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), true);
+
+        if (fields.size() > 1 && fields[1].getIntValue() == parent)
+            children.push_back (entry.getFile().getFileName().getIntValue());
+    }
+
+    return children;
 }
 
 /** The web view's helper the program started, or -1. */
@@ -280,4 +303,47 @@ TEST_F (ApplicationTest, TheWebViewsHelperEndsWithAProgramThatWasKilled)
 
     if (isRunning (helper))
         ::kill (helper, SIGKILL);
+}
+
+TEST_F (ApplicationTest, TheProgramQuitsOnSigtermAfterItsWebViewsHelperDiedAndAStopAndContinue)
+{
+    const auto output = test_support::getTemporaryHome().getChildFile ("program-output.txt");
+    RunningProgram program ({}, output);
+    ASSERT_TRUE (program.started);
+
+    pid_t helper = -1;
+    ASSERT_TRUE (waitFor ([&] { return (helper = webViewHelperOf (program.getPid())) > 0; }, 60000))
+        << output.loadFileAsString();
+
+    // The view reads the helper's events once the engine has started.
+    const auto hasReader = [&program]
+    {
+        for (const auto& task : juce::File ("/proc/" + juce::String (program.getPid()) + "/task")
+                                    .findChildFiles (juce::File::findDirectories, false))
+            if (readProcFile (task.getFullPathName() + "/comm").trim() == platform::WebViewHelper::readerThreadName)
+                return true;
+
+        return false;
+    };
+    ASSERT_TRUE (waitFor (hasReader, 60000)) << output.loadFileAsString();
+
+    // The helper and the engine's processes it started go first, as with a signal to the whole process
+    // group; then the program is stopped and continued, as a suspend of the system does.
+    ::kill (helper, SIGSTOP);
+    std::vector<pid_t> engine{helper};
+
+    for (size_t i = 0; i < engine.size(); ++i)
+        for (const auto child : childrenOf (engine[i]))
+            engine.push_back (child);
+
+    for (const auto pid : engine)
+        ::kill (pid, SIGTERM);
+
+    ::kill (helper, SIGCONT);
+    ASSERT_TRUE (waitFor ([helper] { return ! isRunning (helper); }, 60000));
+    ::kill (program.getPid(), SIGSTOP);
+    ::kill (program.getPid(), SIGCONT);
+
+    program.terminate();
+    EXPECT_EQ (program.waitForExit (60000), std::optional<int> (0)) << output.loadFileAsString();
 }

@@ -4,15 +4,20 @@
 #include "support/ModelTreeFixture.h"
 #include "support/PrivateDisplay.h"
 #include "support/RecordingLauncher.h"
+#include "support/SpawnedProgram.h"
 #include "support/TestEnvironment.h"
 #include "support/XEvents.h"
 #include "views/HomePagePolicy.h"
 #include "views/HomePageTestSupport.h"
 #include "views/WebBrowserReleaser.h"
 
+#include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <optional>
 #include <unistd.h>
+#include <vector>
 
 using test_support::Overlay;
 using test_support::pumpMessagesUntil;
@@ -29,15 +34,52 @@ struct PolicyCase
 
 constexpr const char* failureText = "(verify your internet connection)";
 
-/** CPU time, in ms, used so far by this process's web view reader thread, or -1. */
-double readerCpuMs()
+/** The /proc folder of this process's web view reader thread; a missing folder when there is none. */
+juce::File readerTask()
 {
     for (const auto& task :
          juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-    {
-        if (task.getChildFile ("comm").loadFileAsString().trim() != platform::WebViewHelper::readerThreadName)
-            continue;
+        if (task.getChildFile ("comm").loadFileAsString().trim() == platform::WebViewHelper::readerThreadName)
+            return task;
 
+    return juce::File ("/proc/self/task/none");
+}
+
+/** The process and every process it started, however deep; the web engine's helper starts its own. */
+std::vector<pid_t> withDescendants (pid_t root)
+{
+    std::vector<pid_t> family{root};
+
+    for (size_t i = 0; i < family.size(); ++i)
+        for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
+            if (const auto name = entry.getFileName(); name.containsOnly ("0123456789"))
+            {
+                std::ifstream in (entry.getChildFile ("stat").getFullPathName().toStdString());
+                const std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+                const auto fields = juce::StringArray::fromTokens (
+                    juce::String (stat).fromLastOccurrenceOf (")", false, false).trim(), true);
+
+                if (fields.size() > 1 && fields[1].getIntValue() == family[i])
+                    family.push_back (name.getIntValue());
+            }
+
+    return family;
+}
+
+/** Names a thread of this process anew (files of /proc are written in place, never replaced). */
+bool renameTask (const juce::File& task, const char* name)
+{
+    std::ofstream comm (task.getChildFile ("comm").getFullPathName().toStdString());
+    comm << name;
+    comm.flush();
+    return comm.good();
+}
+
+/** CPU time, in ms, used so far by this process's web view reader thread, or -1. */
+double readerCpuMs()
+{
+    if (const auto task = readerTask(); task.exists())
+    {
         // The fields after the command's closing parenthesis start with the state (field 3), so user
         // and system time (fields 14 and 15) are the 12th and 13th of them.
         const auto stat =
@@ -396,4 +438,64 @@ TEST_F (HomePageTest, ClosingAllCallsBackOnceTheEnginesHaveSettled)
     // A settled view goes at once.
     frame.reset();
     EXPECT_EQ (custom::WebBrowserReleaser::getNumWaiting(), 0);
+}
+
+TEST_F (HomePageTest, AViewWhoseProcessWasStoppedAndContinuedStillSettles)
+{
+    makeFrame (juce::URL (writeFixturePage()).toString (false));
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown, 60000));
+    auto& view = native();
+    ASSERT_TRUE (
+        pumpMessagesUntil ([&] { return view.getEngineProcess().isReaderWaitingForTheHelper(); }, 60000));
+
+    // As a job control stop, a debugger or a suspend of the system does to the whole program.
+    const auto self = juce::String ((int)::getpid());
+    test_support::SpawnedProgram stopper ({"sh", "-c", "kill -STOP " + self + "; kill -CONT " + self},
+                                          test_support::getTemporaryHome().getChildFile ("stopper.txt"));
+    ASSERT_TRUE (stopper.started);
+    ASSERT_EQ (stopper.waitForExit (60000), std::optional<int> (0));
+
+    frame.reset();
+    EXPECT_TRUE (pumpMessagesUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }, 60000));
+}
+
+TEST_F (HomePageTest, AViewWhoseHelperHasGoneStopsReadingAndGoes)
+{
+    makeFrame (juce::URL (writeFixturePage()).toString (false));
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown, 60000));
+    auto& view = native();
+    ASSERT_TRUE (view.getEngineProcess().hasHelper());
+
+    // Ended as a signal to the whole process group ends it; destroying the view then tells a helper
+    // that is no more to quit.
+    for (const auto pid : withDescendants (view.getEngineProcess().getHelperPid()))
+        ::kill (pid, SIGTERM);
+
+    EXPECT_TRUE (
+        pumpMessagesUntil ([&] { return view.getEngineProcess().isReaderWaitingForTheHelper(); }, 60000))
+        << "the reader goes on reading the helper's closed pipe";
+
+    frame.reset();
+    EXPECT_TRUE (pumpMessagesUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }, 60000));
+}
+
+TEST_F (HomePageTest, ClosingAllCallsBackWithinSecondsWhenAViewNeverSettles)
+{
+    makeFrame (juce::URL (writeFixturePage()).toString (false));
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown, 60000));
+
+    // A reader that cannot be told apart from the view's other threads is never found waiting.
+    const auto reader = readerTask();
+    ASSERT_TRUE (reader.exists());
+    ASSERT_TRUE (renameTask (reader, "unknown"));
+
+    auto calls = 0;
+    custom::WebBrowserReleaser::closeAllThen ([&calls] { ++calls; });
+    EXPECT_TRUE (pumpMessagesUntil ([&calls] { return calls > 0; }, 60000));
+    EXPECT_EQ (calls, 1);
+
+    // Found again, it settles, and the view goes.
+    ASSERT_TRUE (renameTask (reader, platform::WebViewHelper::readerThreadName));
+    frame.reset();
+    EXPECT_TRUE (pumpMessagesUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }, 60000));
 }
