@@ -4,7 +4,8 @@
 #         -DRUN=<folder> -DEXPECT_EXIT=<code> -DRUN_LIMIT=<seconds> [-DEXPECT_FAILED=<sub-test>,<sub-test>...]
 #         [-DEXPECT_TEXT=<text>] [-DCATEGORIES=<category>,...]
 #         [-DMOVE_PROJECT=ON] [-DHIDE_NI_STEM=ON] [-DREAD_ONLY_TMP=ON] [-DUNMARKED_ROOT=ON]
-#         [-DTHREE_CHANNEL_SOURCE=ON -DFFMPEG=<ffmpeg>] -P RunSelfCheck.cmake
+#         [-DTHREE_CHANNEL_SOURCE=ON -DFFMPEG=<ffmpeg>] [-DDAMAGED_STEM=TRUNCATED|RANDOM]
+#         [-DNO_DISPLAY=ON] -P RunSelfCheck.cmake
 #
 # Each run gets its own root (a copy of the fixtures and an empty scratch folder), home and
 # temporary folder, so runs never meet and the fixtures themselves stay as the build made them.
@@ -15,8 +16,11 @@
 #   UNMARKED_ROOT  the root lacks the marker file; the program must create nothing in it
 #   THREE_CHANNEL_SOURCE  the project's source gets a third channel, which the exporter refuses
 #                  with an exception that no sub-test expects
+#   DAMAGED_STEM   one stem of the fixture is cut to its first 100 bytes (TRUNCATED) or replaced
+#                  by as many random bytes as it had (RANDOM)
+#   NO_DISPLAY     the program runs without a display
 # EXPECT_FAILED lists every sub-test that must fail, and no other may. A report of a sanitizer
-# or of the leak detector fails every run.
+# or of the leak detector fails every run, and so does a process the run started that outlives it.
 
 foreach(required PROGRAM NI_STEM FIXTURES MARKER RUN EXPECT_EXIT RUN_LIMIT)
     if(NOT DEFINED ${required})
@@ -56,6 +60,26 @@ if(THREE_CHANNEL_SOURCE)
     if(NOT result EQUAL 0)
         message(FATAL_ERROR "ffmpeg could not make ${source}")
     endif()
+endif()
+
+if(DAMAGED_STEM)
+    set(stem "${root}/test_resources/rock10s/Resources/0/drums.wav")
+    if(DAMAGED_STEM STREQUAL "TRUNCATED")
+        execute_process(COMMAND truncate -s 100 "${stem}" RESULT_VARIABLE result)
+    else()
+        file(SIZE "${stem}" stem_size)
+        execute_process(COMMAND head -c "${stem_size}" /dev/urandom OUTPUT_FILE "${stem}.random"
+                        RESULT_VARIABLE result)
+        file(RENAME "${stem}.random" "${stem}")
+    endif()
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "could not damage ${stem}")
+    endif()
+endif()
+
+if(NO_DISPLAY)
+    unset(ENV{DISPLAY})
+    unset(ENV{WAYLAND_DISPLAY})
 endif()
 
 set(program "${PROGRAM}")
@@ -98,6 +122,25 @@ execute_process(COMMAND "${program}" ${arguments}
 message("${output}")
 
 set(problems)
+
+# What the run started must end with it. Its processes are told apart by the root in their
+# environment, which nothing else here holds once this script lets go of it.
+unset(ENV{KZ_SELFCHECK_ROOT})
+set(leftovers_script "grep -lsz '^KZ_SELFCHECK_ROOT=${root}$' /proc/[0-9]*/environ | cut -d/ -f3")
+set(leftovers)
+foreach(attempt RANGE 60)
+    execute_process(COMMAND sh -c "${leftovers_script}" OUTPUT_VARIABLE leftovers
+                    OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(leftovers STREQUAL "")
+        break()
+    endif()
+    execute_process(COMMAND sleep 1)
+endforeach()
+if(NOT leftovers STREQUAL "")
+    string(REPLACE "\n" " " leftovers "${leftovers}")
+    execute_process(COMMAND sh -c "ps -o pid,stat,pcpu,args -p '${leftovers}'; kill -9 ${leftovers}")
+    list(APPEND problems "processes of the run outlived it: ${leftovers}")
+endif()
 
 if(NOT "${exit_code}" STREQUAL "${EXPECT_EXIT}")
     list(APPEND problems "the program ended with ${exit_code}, not ${EXPECT_EXIT}")

@@ -1,6 +1,7 @@
 #include "export/NiStemTool.h"
 
 #include "foundation/exceptions/Exceptions.h"
+#include "foundation/platform/ChildProgram.h"
 
 #include <sys/stat.h>
 
@@ -224,9 +225,9 @@ bool NiStemTool::runTool (const juce::StringArray& arguments, const juce::File& 
 
     // The tool's messages are not shown: they go nowhere, so it never blocks on a full pipe and
     // the wait below never blocks on a read.
-    juce::ChildProcess process;
+    platform::ChildProgram process;
 
-    if (! process.start (arguments, 0))
+    if (! process.start (arguments))
         throw exception::ExportNistemCall (commandText);
 
     while (process.isRunning())
@@ -236,7 +237,7 @@ bool NiStemTool::runTool (const juce::StringArray& arguments, const juce::File& 
             // The program is closing: the tool is stopped rather than waited for, and what it
             // had begun to write goes with it.
             process.kill();
-            process.waitForProcessToFinish (-1);
+            process.waitForExit();
 
             for (const auto& leftover : findToolTemporaries (niStemFile))
                 if (! temporariesBefore.contains (leftover))
@@ -251,8 +252,7 @@ bool NiStemTool::runTool (const juce::StringArray& arguments, const juce::File& 
     if (process.getExitCode() != 0)
         throw exception::ExportNistemCall (commandText);
 
-    // The framework reports a tool killed by a signal as exit code 0: a run that made no new
-    // result is a failure all the same.
+    // A run that made no new result is a failure, whatever the tool says.
     if (const auto resultAfter = FileIdentity::of (niStemFile);
         ! resultAfter.isFile || resultAfter == resultBefore)
         throw exception::ExportNistemCall (commandText);

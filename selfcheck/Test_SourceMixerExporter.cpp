@@ -7,10 +7,11 @@
 #include "export/NiStemTool.h"
 #include "export/SourceMixerExporter.h"
 #include "foundation/exceptions/Exceptions.h"
+#include "foundation/sources/ProjectSources.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/Project.h"
-#include "foundation/sources/ProjectSources.h"
 #include "model/StemType.h"
+#include "model/TrackFile.h"
 #include "selfcheck/TestCategories.h"
 #include "selfcheck/TestFolders.h"
 
@@ -91,6 +92,11 @@ void Test_SourceMixerExporter::buildFixture()
                                      0);
 
     outputFolder.createDirectory();
+
+    // A damaged fixture is a failed set-up of its own, found before the project's load, which would
+    // report it to a user the self-check does not have.
+    for (const auto& stem : tests::getFixtureStemFiles())
+        model::TrackFile::openReader (stem);
 
     root = juce::ValueTree (ids::root);
     project = std::make_unique<model::Project>();

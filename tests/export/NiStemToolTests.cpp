@@ -1,4 +1,7 @@
+#include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
 
 #include "export/ExportTestSupport.h"
 #include "export/NiStemTool.h"
@@ -222,4 +225,50 @@ TEST (NiStemTool, UnwritableMetadataRaisesFileSystemCode3)
 
     EXPECT_EQ (inputs.temporary.listNames(), juce::StringArray()) << "no partial metadata is left";
     EXPECT_FALSE (inputs.result.exists());
+}
+
+TEST (NiStemTool, TheToolStartsWhileOtherThreadsAllocate)
+{
+    NiStemInputs inputs;
+    const auto tool = writeScript (inputs.temporary / "failing", "exit 3");
+    const NiStemTool niStem (inputs.temporary.get(), tool);
+
+    // Threads that allocate all the time: a start that runs code of this process in the child before
+    // the tool (a fork) can find the allocator locked there, and the child then never gets to the tool.
+    std::atomic<bool> stop{false};
+    std::vector<std::thread> allocators;
+
+    for (int i = 0; i < 4; ++i)
+        allocators.emplace_back (
+            [&stop]
+            {
+                while (! stop)
+                    juce::MemoryBlock (64 + (size_t)juce::Random::getSystemRandom().nextInt (4096));
+            });
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    const auto pastDeadline = [deadline] { return juce::Time::getMillisecondCounter() > deadline; };
+    auto finished = 0;
+
+    for (int run = 0; run < 40 && ! pastDeadline(); ++run)
+    {
+        try
+        {
+            niStem.createNiStem (inputs.result, inputs.mix, inputs.stems, pastDeadline);
+        }
+        catch (const exception::ExportNistemCall&)
+        {
+            ++finished;
+        }
+
+        for (const auto& metadata : inputs.metadataFiles())
+            metadata.deleteFile();
+    }
+
+    stop = true;
+
+    for (auto& thread : allocators)
+        thread.join();
+
+    EXPECT_EQ (finished, 40) << "a start of the tool never reached it";
 }
