@@ -312,7 +312,7 @@ TEST_F (ApplicationTest, TheProgramQuitsOnSigtermAfterItsWebViewsHelperDiedAndAS
     ASSERT_TRUE (program.started);
 
     pid_t helper = -1;
-    ASSERT_TRUE (waitFor ([&] { return (helper = webViewHelperOf (program.getPid())) > 0; }, 60000))
+    ASSERT_TRUE (waitUntil ([&] { return (helper = webViewHelperOf (program.getPid())) > 0; }))
         << output.loadFileAsString();
 
     // The view reads the helper's events once the engine has started.
@@ -325,7 +325,7 @@ TEST_F (ApplicationTest, TheProgramQuitsOnSigtermAfterItsWebViewsHelperDiedAndAS
 
         return false;
     };
-    ASSERT_TRUE (waitFor (hasReader, 60000)) << output.loadFileAsString();
+    ASSERT_TRUE (waitUntil (hasReader)) << output.loadFileAsString();
 
     // The helper and the engine's processes it started go first, as with a signal to the whole process
     // group; then the program is stopped and continued, as a suspend of the system does.
@@ -340,10 +340,10 @@ TEST_F (ApplicationTest, TheProgramQuitsOnSigtermAfterItsWebViewsHelperDiedAndAS
         ::kill (pid, SIGTERM);
 
     ::kill (helper, SIGCONT);
-    ASSERT_TRUE (waitFor ([helper] { return ! isRunning (helper); }, 60000));
+    ASSERT_TRUE (waitUntil ([helper] { return ! isRunning (helper); }));
     ::kill (program.getPid(), SIGSTOP);
     ::kill (program.getPid(), SIGCONT);
 
     program.terminate();
-    EXPECT_EQ (program.waitForExit (60000), std::optional<int> (0)) << output.loadFileAsString();
+    EXPECT_EQ (program.waitForExit(), std::optional<int> (0)) << output.loadFileAsString();
 }

@@ -443,26 +443,26 @@ TEST_F (HomePageTest, ClosingAllCallsBackOnceTheEnginesHaveSettled)
 TEST_F (HomePageTest, AViewWhoseProcessWasStoppedAndContinuedStillSettles)
 {
     makeFrame (juce::URL (writeFixturePage()).toString (false));
-    ASSERT_TRUE (overlayBecomes (Overlay::pageShown, 60000));
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown));
     auto& view = native();
     ASSERT_TRUE (
-        pumpMessagesUntil ([&] { return view.getEngineProcess().isReaderWaitingForTheHelper(); }, 60000));
+        pumpMessagesUntil ([&] { return view.getEngineProcess().isReaderWaitingForTheHelper(); }));
 
     // As a job control stop, a debugger or a suspend of the system does to the whole program.
     const auto self = juce::String ((int)::getpid());
     test_support::SpawnedProgram stopper ({"sh", "-c", "kill -STOP " + self + "; kill -CONT " + self},
                                           test_support::getTemporaryHome().getChildFile ("stopper.txt"));
     ASSERT_TRUE (stopper.started);
-    ASSERT_EQ (stopper.waitForExit (60000), std::optional<int> (0));
+    ASSERT_EQ (stopper.waitForExit(), std::optional<int> (0));
 
     frame.reset();
-    EXPECT_TRUE (pumpMessagesUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }, 60000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }));
 }
 
 TEST_F (HomePageTest, AViewWhoseHelperHasGoneStopsReadingAndGoes)
 {
     makeFrame (juce::URL (writeFixturePage()).toString (false));
-    ASSERT_TRUE (overlayBecomes (Overlay::pageShown, 60000));
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown));
     auto& view = native();
     ASSERT_TRUE (view.getEngineProcess().hasHelper());
 
@@ -472,17 +472,17 @@ TEST_F (HomePageTest, AViewWhoseHelperHasGoneStopsReadingAndGoes)
         ::kill (pid, SIGTERM);
 
     EXPECT_TRUE (
-        pumpMessagesUntil ([&] { return view.getEngineProcess().isReaderWaitingForTheHelper(); }, 60000))
+        pumpMessagesUntil ([&] { return view.getEngineProcess().isReaderWaitingForTheHelper(); }))
         << "the reader goes on reading the helper's closed pipe";
 
     frame.reset();
-    EXPECT_TRUE (pumpMessagesUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }, 60000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }));
 }
 
 TEST_F (HomePageTest, ClosingAllCallsBackWithinSecondsWhenAViewNeverSettles)
 {
     makeFrame (juce::URL (writeFixturePage()).toString (false));
-    ASSERT_TRUE (overlayBecomes (Overlay::pageShown, 60000));
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown));
 
     // A reader that cannot be told apart from the view's other threads is never found waiting.
     const auto reader = readerTask();
@@ -491,11 +491,11 @@ TEST_F (HomePageTest, ClosingAllCallsBackWithinSecondsWhenAViewNeverSettles)
 
     auto calls = 0;
     custom::WebBrowserReleaser::closeAllThen ([&calls] { ++calls; });
-    EXPECT_TRUE (pumpMessagesUntil ([&calls] { return calls > 0; }, 60000));
+    EXPECT_TRUE (pumpMessagesUntil ([&calls] { return calls > 0; }));
     EXPECT_EQ (calls, 1);
 
     // Found again, it settles, and the view goes.
     ASSERT_TRUE (renameTask (reader, platform::WebViewHelper::readerThreadName));
     frame.reset();
-    EXPECT_TRUE (pumpMessagesUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }, 60000));
+    EXPECT_TRUE (pumpMessagesUntil ([] { return custom::WebBrowserReleaser::getNumWaiting() == 0; }));
 }
