@@ -118,7 +118,6 @@ MainComponent::~MainComponent()
     signIn->getAuth().removeChangeListener (&engine);
 
     signIn->removeListener (this);
-    rootTree.removeListener (this);
 }
 
 void MainComponent::openAudioDevice()
@@ -180,8 +179,7 @@ void MainComponent::componentVisibilityChanged (juce::Component& component)
 void MainComponent::attachTo (KovraValueTree handle)
 {
     valueTree = handle;
-    rootTree = handle.tree;
-    rootTree.addListener (this);
+    rootListener.attach (handle.tree);
 }
 
 void MainComponent::openProject (const juce::File& projectFile)

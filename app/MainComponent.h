@@ -127,7 +127,6 @@ private:
     void logInFailed (const exception::LogInFail& failure, const juce::String& message) override;
 
     std::unique_ptr<DocumentModel> model;
-    juce::ValueTree rootTree;
     std::array<std::unique_ptr<UI::LineSeparation>, 3> lines;
     std::unique_ptr<UI::HeadControlView> transportBar;
     std::unique_ptr<UI::CentralFrameView> centralFrame;
@@ -142,6 +141,9 @@ private:
     std::unique_ptr<auth::Auth0Logger> signIn;
     std::unique_ptr<UI::AudioDeviceDialog> audioDevicePanel;
     juce::Component::SafePointer<juce::DialogWindow> audioDeviceWindow;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed component.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> rootListener{*this};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainComponent)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainComponent)

@@ -53,7 +53,7 @@ void SourceMixer::setSources (const ProjectSources& sources)
     stopReading();
     loaded = false;
 
-    const auto originalNode = KovraValueTree::getChild (sources.project, ids::originalTrack.toString());
+    const auto originalNode = KovraValueTree::getChild (sources.project, ids::originalTrack);
     std::vector<std::shared_ptr<juce::AudioFormatReader>> readers{lockReader (sources, 0)};
     auto original = std::make_unique<OriginalSource> (*readers.back());
     original->bind (originalNode);
@@ -69,14 +69,13 @@ void SourceMixer::setSources (const ProjectSources& sources)
             // Node types carry the decimal type: the text itself may be written another way.
             const auto separationHandle =
                 KovraValueTree::withIndexPrefix (sources.project, text::parseInt (selected));
-            const auto separationNode =
-                KovraValueTree::getChild (separationHandle, ids::separation.toString());
+            const auto separationNode = KovraValueTree::getChild (separationHandle, ids::separation);
             const auto count = KovraValueTree::getInt (separationNode, ids::trackCount);
 
             for (int i = 0; i < count; ++i)
             {
                 const auto stemHandle = KovraValueTree::withIndexPrefix (separationHandle, i);
-                const auto stemNode = KovraValueTree::getChild (stemHandle, ids::stemTrack.toString());
+                const auto stemNode = KovraValueTree::getChild (stemHandle, ids::stemTrack);
                 readers.push_back (lockReader (sources, (size_t)i + 1));
                 stems.push_back (std::make_unique<StemSource> (*readers.back()));
                 stems.back()->bind (stemNode);

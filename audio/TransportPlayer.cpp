@@ -70,7 +70,7 @@ void TransportPlayer::bind (const KovraValueTree& root)
     node = root.tree.getChildWithName (ids::transportPlayer);
 
     if (! node.isValid())
-        node = KovraValueTree::createChild (ids::transportPlayer.toString(), root);
+        node = KovraValueTree::createChild (ids::transportPlayer, root);
 
     state = notPlayed;
     looping = false;

@@ -45,7 +45,7 @@ struct Fixture
         output.createDirectory();
         writeFiles();
 
-        project = KovraValueTree::createChild (ids::project.toString(),
+        project = KovraValueTree::createChild (ids::project,
                                                KovraValueTree::withIndexPrefix (KovraValueTree (root), 0));
         project.setProperty (ids::selectedSeparation, "0", nullptr);
         const auto handle = KovraValueTree::withIndexPrefix (KovraValueTree (project), 0);

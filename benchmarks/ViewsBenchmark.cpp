@@ -317,7 +317,7 @@ struct TrackProject
 
         const auto& files = projectFiles();
         const auto projectHandle = KovraValueTree::withIndexPrefix (tree.rootHandle(), 0);
-        auto originalNode = KovraValueTree::getChild (projectHandle, ids::originalTrack.toString());
+        auto originalNode = KovraValueTree::getChild (projectHandle, ids::originalTrack);
         originalNode.setProperty (ids::activated, false, nullptr);
         original.file = std::make_shared<juce::File> (files[0]);
         KovraValueTree::setPointer (originalNode, ids::file, &original);
@@ -329,7 +329,7 @@ struct TrackProject
             stems[(size_t)i].file = std::make_shared<juce::File> (files[(size_t)i + 1]);
             KovraValueTree::setPointer (
                 KovraValueTree::getChild (KovraValueTree::withIndexPrefix (separationHandle, i),
-                                          ids::stemTrack.toString()),
+                                          ids::stemTrack),
                 ids::file, &stems[(size_t)i]);
         }
 

@@ -56,13 +56,13 @@ std::vector<int> readStemTypes (const KovraValueTree& project)
     {
         const auto selected = KovraValueTree::getString (project.tree, ids::selectedSeparation);
         const auto separation = KovraValueTree::withNamePrefix (project, selected);
-        const auto node = KovraValueTree::getChild (separation, ids::separation.toString());
+        const auto node = KovraValueTree::getChild (separation, ids::separation);
         const auto count = KovraValueTree::getInt (node, ids::trackCount);
 
         for (int i = 0; i < count; ++i)
         {
-            const auto stem = KovraValueTree::getChild (KovraValueTree::withIndexPrefix (separation, i),
-                                                        ids::stemTrack.toString());
+            const auto stem =
+                KovraValueTree::getChild (KovraValueTree::withIndexPrefix (separation, i), ids::stemTrack);
             types.push_back (KovraValueTree::getInt (stem, ids::type));
         }
     }
@@ -77,7 +77,7 @@ std::vector<int> readStemTypes (const KovraValueTree& project)
 /** The original track object, through its node's "file" property; null when it has none. */
 const OriginalTrack* findOriginalTrack (const KovraValueTree& project)
 {
-    const auto node = KovraValueTree::getChild (project, ids::originalTrack.toString());
+    const auto node = KovraValueTree::getChild (project, ids::originalTrack);
     return static_cast<const OriginalTrack*> (KovraValueTree::getPointer (node, ids::file));
 }
 } // namespace

@@ -327,7 +327,7 @@ void ModelController::selectProject (int index, bool writeRoot)
     if (index != -1)
     {
         currentProjectHandle = KovraValueTree::withIndexPrefix (rootHandle, index);
-        currentProjectNode = KovraValueTree::getChild (currentProjectHandle, ids::project.toString());
+        currentProjectNode = KovraValueTree::getChild (currentProjectHandle, ids::project);
         currentProject = index;
         loadCurrentSources (false);
     }

@@ -20,7 +20,7 @@ void OriginalTrack::bind (KovraValueTree parent)
     if (! KovraValueTree::typeContains (parent.tree, ids::project.toString()))
         throw std::invalid_argument ("OriginalTrack : invalid parent name");
 
-    node = KovraValueTree::createChild (ids::originalTrack.toString(), parent);
+    node = KovraValueTree::createChild (ids::originalTrack, parent);
 }
 
 void OriginalTrack::openFile (const juce::File& audioFile, const juce::String& nameForLengthError)

@@ -91,7 +91,7 @@ void Project::bind (KovraValueTree rootWithPrefix)
         throw std::invalid_argument ("Project : invalid parent tree");
     }
 
-    node = KovraValueTree::createChild (ids::project.toString(), rootWithPrefix);
+    node = KovraValueTree::createChild (ids::project, rootWithPrefix);
 }
 
 void Project::close (bool deleteFolder)

@@ -27,7 +27,7 @@ void Separation::bind (KovraValueTree parent)
     if (! KovraValueTree::typeContains (parent.tree, ids::project.toString()))
         throw std::invalid_argument ("Separation : invalid parent node name");
 
-    node = KovraValueTree::createChild (ids::separation.toString(), parent);
+    node = KovraValueTree::createChild (ids::separation, parent);
 }
 
 KovraValueTree Separation::stemHandle (const KovraValueTree& parent, int index) const

@@ -67,7 +67,7 @@ void StemTrack::bind (KovraValueTree parent)
         throw std::invalid_argument ("StemTrack : invalid parent node name");
     }
 
-    node = KovraValueTree::createChild (ids::stemTrack.toString(), parent);
+    node = KovraValueTree::createChild (ids::stemTrack, parent);
 }
 
 void StemTrack::openFile (const juce::File& audioFile)

@@ -53,8 +53,6 @@ AudioDeviceDialog::AudioDeviceDialog (juce::AudioDeviceManager& deviceManager, i
 
 AudioDeviceDialog::~AudioDeviceDialog()
 {
-    managerListener.detach();
-
     if (deviceTypeDropDown != nullptr)
         deviceTypeDropDown->setLookAndFeel (nullptr);
 

@@ -44,7 +44,6 @@ private:
     void timerCallback() override;
 
     juce::AudioDeviceManager& manager;
-    ScopedListener<juce::ChangeBroadcaster, juce::ChangeListener> managerListener{*this};
     std::unique_ptr<juce::ComboBox> deviceTypeDropDown;
     std::unique_ptr<juce::Label> deviceTypeDropDownLabel;
     std::unique_ptr<AudioDeviceSettingsPanel> audioDeviceSettingsComp;
@@ -52,6 +51,9 @@ private:
     const int itemHeight = 24;
     const int minOutputChannels, maxOutputChannels, minInputChannels, maxInputChannels;
     const bool showChannelsAsStereoPairs, hideAdvancedOptionsWithButton;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed dialog.
+    ScopedListener<juce::ChangeBroadcaster, juce::ChangeListener> managerListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDeviceDialog)
 };

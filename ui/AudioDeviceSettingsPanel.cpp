@@ -63,7 +63,6 @@ AudioDeviceSettingsPanel::AudioDeviceSettingsPanel (juce::AudioIODeviceType& dev
 AudioDeviceSettingsPanel::~AudioDeviceSettingsPanel()
 {
     updateConfig (true, false, true, true);
-    managerListener.detach();
 
     for (auto* box : {outputDeviceDropDown.get(), sampleRateDropDown.get(), bufferSizeDropDown.get()})
         if (box != nullptr)

@@ -64,12 +64,14 @@ private:
 
     juce::AudioIODeviceType& type;
     const AudioDeviceSetupDetails setup;
-    ScopedListener<juce::ChangeBroadcaster, juce::ChangeListener> managerListener{*this};
 
     std::unique_ptr<juce::ComboBox> outputDeviceDropDown, sampleRateDropDown, bufferSizeDropDown;
     std::unique_ptr<juce::Label> outputDeviceLabel, sampleRateLabel, bufferSizeLabel, outputChanLabel;
     std::unique_ptr<juce::TextButton> testButton, showUIButton, resetDeviceButton;
     std::unique_ptr<ChannelSelectorListBox> outputChanList;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed panel.
+    ScopedListener<juce::ChangeBroadcaster, juce::ChangeListener> managerListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioDeviceSettingsPanel)
 };

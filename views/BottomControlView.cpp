@@ -45,21 +45,18 @@ BottomControlView::~BottomControlView()
     homeButton = nullptr;
     addButton = nullptr;
     completionBubble.reset();
-    rootListener.detach();
 }
 
 void BottomControlView::attachTo (KovraValueTree handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    rootListener.detach();
-    rootTree = handle.tree;
-    rootListener.attach (rootTree);
+    rootListener.attach (handle.tree);
 
-    for (const auto index : KovraValueTree::getIntArray (rootTree, ids::projects))
+    for (const auto index : KovraValueTree::getIntArray (rootTree(), ids::projects))
         addProjectTab (index);
 
-    const auto current = KovraValueTree::getInt (rootTree, ids::crtProject);
+    const auto current = KovraValueTree::getInt (rootTree(), ids::crtProject);
 
     if (current != -1)
         if (const auto tab = findProjectTab (current); tab != -1)
@@ -156,7 +153,7 @@ void BottomControlView::showHomeTab()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    rootTree.setPropertyExcludingListener (this, ids::crtProject, -1, nullptr);
+    rootTree().setPropertyExcludingListener (this, ids::crtProject, -1, nullptr);
     setCurrentTabIndex (0, false);
 
     for (int i = 1; i <= getNumTabs() - 2; ++i)
@@ -178,7 +175,7 @@ void BottomControlView::currentTabChanged (int newCurrentTabIndex, const juce::S
     if (auto* content = getTabComponent (newCurrentTabIndex);
         content != nullptr && content->getProjectIndex() != -1)
     {
-        rootTree.setPropertyExcludingListener (this, ids::crtProject, content->getProjectIndex(), nullptr);
+        rootTree().setPropertyExcludingListener (this, ids::crtProject, content->getProjectIndex(), nullptr);
 
         for (int i = 1; i <= getNumTabs() - 2; ++i)
             if (auto* button = getProjectTabButton (i))
@@ -224,14 +221,14 @@ void BottomControlView::requestClose (int tabIndex)
     if (content == nullptr)
         return;
 
-    auto listed = KovraValueTree::getIntArray (rootTree, ids::projectsToClose);
+    auto listed = KovraValueTree::getIntArray (rootTree(), ids::projectsToClose);
 
     if (listed.contains (content->getProjectIndex()))
         return;
 
     // The model controller may close the project inside this write, taking the tab with it.
     listed.add (content->getProjectIndex());
-    KovraValueTree::setIntArrayExcludingListener (rootTree, this, ids::projectsToClose, listed);
+    KovraValueTree::setIntArrayExcludingListener (rootTree(), this, ids::projectsToClose, listed);
 }
 
 void BottomControlView::refreshTab (int tabIndex)
@@ -255,7 +252,7 @@ void BottomControlView::propertyChanged (juce::ValueTree& changed, const juce::I
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (KovraValueTree::isSameType (changed, rootTree))
+    if (KovraValueTree::isSameType (changed, rootTree()))
     {
         if (property == ids::projects)
         {
@@ -263,7 +260,7 @@ void BottomControlView::propertyChanged (juce::ValueTree& changed, const juce::I
         }
         else if (property == ids::crtProject)
         {
-            if (const auto tab = findProjectTab (KovraValueTree::getInt (rootTree, ids::crtProject));
+            if (const auto tab = findProjectTab (KovraValueTree::getInt (rootTree(), ids::crtProject));
                 tab != -1)
                 setCurrentTabIndex (tab, true);
         }
@@ -281,7 +278,7 @@ void BottomControlView::propertyChanged (juce::ValueTree& changed, const juce::I
 
 void BottomControlView::updateProjectTabs()
 {
-    const auto listed = KovraValueTree::getIntArray (rootTree, ids::projects);
+    const auto listed = KovraValueTree::getIntArray (rootTree(), ids::projects);
     auto toAdd = listed;
 
     for (int i = 1; i < getNumTabs() - 1;)

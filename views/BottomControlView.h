@@ -77,18 +77,21 @@ public:
     juce::BubbleMessageComponent& getCompletionBubble() noexcept { return *completionBubble; }
 
 private:
+    juce::ValueTree rootTree() const { return rootListener.getNode(); }
+
     void updateProjectTabs();
     void showCompletion (const juce::ValueTree& projectNode);
     void requestClose (int tabIndex);
     void refreshTab (int tabIndex);
     bool isProjectTab (int tabIndex) const noexcept;
 
-    juce::ValueTree rootTree;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> rootListener{*this};
     std::unique_ptr<juce::BubbleMessageComponent> completionBubble;
     juce::Component::SafePointer<TabButtonHome> homeButton;
     juce::Component::SafePointer<TabButtonAdd> addButton;
     juce::ColourGradient background;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> rootListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (BottomControlView)
 };

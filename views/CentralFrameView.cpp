@@ -73,15 +73,6 @@ CentralFrameView::~CentralFrameView()
     JUCE_ASSERT_MESSAGE_THREAD
 
     unregisterTarget();
-    rootListener.detach();
-    logoFrames.clear();
-    logoImage.reset();
-    statusLabel.reset();
-    welcomeLabel.reset();
-    importLabel.reset();
-    webBrowser.reset();
-    trackMixerView.reset();
-    thumbnailCache.reset();
     stopTimer();
 }
 
@@ -141,9 +132,7 @@ void CentralFrameView::attachTo (KovraValueTree handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    rootListener.detach();
-    rootTree = handle.tree;
-    rootListener.attach (rootTree);
+    rootListener.attach (handle.tree);
     showCurrentProject();
 }
 
@@ -151,13 +140,13 @@ void CentralFrameView::propertyChanged (juce::ValueTree& changed, const juce::Id
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (KovraValueTree::isSameType (changed, rootTree) && property == ids::crtProject)
+    if (KovraValueTree::isSameType (changed, rootTree()) && property == ids::crtProject)
         showCurrentProject();
 }
 
 void CentralFrameView::showCurrentProject()
 {
-    const auto shown = KovraValueTree::getInt (rootTree, ids::crtProject);
+    const auto shown = KovraValueTree::getInt (rootTree(), ids::crtProject);
 
     // Never two track areas at once, and none kept for a project that is not shown.
     trackMixerView.reset();
@@ -361,9 +350,9 @@ void CentralFrameView::filesDropped (const juce::StringArray& files, int, int)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    auto paths = KovraValueTree::getStringArray (rootTree, ids::pathToOpen);
+    auto paths = KovraValueTree::getStringArray (rootTree(), ids::pathToOpen);
     paths.addArray (files);
-    rootTree.setPropertyExcludingListener (this, ids::pathToOpen, juce::var (paths), nullptr);
+    rootTree().setPropertyExcludingListener (this, ids::pathToOpen, juce::var (paths), nullptr);
 
     analytics::logEvent (analytics_events::dragImport);
 }

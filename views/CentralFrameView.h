@@ -95,6 +95,8 @@ public:
     }
 
 private:
+    juce::ValueTree rootTree() const { return rootListener.getNode(); }
+
     /** The track area of the project under the handle (the root with the project's index prefix). */
     std::unique_ptr<TrackArea> makeTrackArea (KovraValueTree projectHandle);
 
@@ -108,16 +110,17 @@ private:
 
     std::shared_ptr<juce::AudioThumbnailCache> thumbnailCache;
     std::unique_ptr<TrackArea> trackMixerView;
-    juce::ValueTree rootTree;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> rootListener{*this};
-    std::unique_ptr<juce::Label> importLabel;
     std::unique_ptr<custom::WebBrowserComponent> webBrowser;
+    std::unique_ptr<juce::Label> importLabel;
     std::unique_ptr<juce::Label> welcomeLabel;
     std::unique_ptr<juce::Label> statusLabel;
     std::unique_ptr<juce::ImageComponent> logoImage;
     std::vector<juce::Image> logoFrames;
     int frameCounter = 0;
     bool webViewCovered = false;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> rootListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CentralFrameView)
 };

@@ -280,16 +280,14 @@ void HeadControlView::attachTo (KovraValueTree handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    transportListener.detach();
-    transportNode = KovraValueTree::getChild (handle, ids::transportPlayer.toString());
-    transportListener.attach (transportNode);
+    transportListener.attach (KovraValueTree::getChild (handle, ids::transportPlayer));
 
-    enableTransportButtons (KovraValueTree::getBool (transportNode, ids::loaded));
-    showTime ((double)transportNode.getProperty (ids::currentTime, 0.0));
-    showPlayState (KovraValueTree::getInt (transportNode, ids::transportState));
-    loopButton.setToggleState (KovraValueTree::getBool (transportNode, ids::looping),
+    enableTransportButtons (KovraValueTree::getBool (transportNode(), ids::loaded));
+    showTime ((double)transportNode().getProperty (ids::currentTime, 0.0));
+    showPlayState (KovraValueTree::getInt (transportNode(), ids::transportState));
+    loopButton.setToggleState (KovraValueTree::getBool (transportNode(), ids::looping),
                                juce::dontSendNotification);
-    volumeSlider.setValue (KovraValueTree::getDouble (transportNode, ids::volumeMaster),
+    volumeSlider.setValue (KovraValueTree::getDouble (transportNode(), ids::volumeMaster),
                            juce::sendNotificationAsync);
 }
 
@@ -297,7 +295,7 @@ void HeadControlView::propertyChanged (juce::ValueTree& changed, const juce::Ide
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! KovraValueTree::isSameType (changed, transportNode))
+    if (! KovraValueTree::isSameType (changed, transportNode()))
         return;
 
     if (property == ids::currentTime)
@@ -361,7 +359,7 @@ void HeadControlView::showPlayState (int state)
 template <typename Value>
 void HeadControlView::write (const juce::Identifier& property, const Value& value)
 {
-    transportNode.setPropertyExcludingListener (this, property, value, nullptr);
+    transportNode().setPropertyExcludingListener (this, property, value, nullptr);
 }
 
 void HeadControlView::volumeChanged()
@@ -389,7 +387,7 @@ void HeadControlView::backClicked()
     JUCE_ASSERT_MESSAGE_THREAD
 
     // Read before anything is written: a failed read leaves the position alone.
-    const auto back = KovraValueTree::getDouble (transportNode, ids::timestampBack);
+    const auto back = KovraValueTree::getDouble (transportNode(), ids::timestampBack);
     write (ids::currentTime, back);
     write (ids::timestampStop, back);
 }

@@ -68,6 +68,8 @@ public:
     FFAU::LevelMeter& getLevelMeter() noexcept { return levelMeter; }
 
 private:
+    juce::ValueTree transportNode() const { return transportListener.getNode(); }
+
     void createButtons();
     void createTimeLabel();
     void createVolumeSlider();
@@ -119,14 +121,14 @@ private:
     std::unique_ptr<juce::ButtonTracker> playTracker;
     std::unique_ptr<juce::ButtonTracker> loopTracker;
 
-    juce::ValueTree transportNode;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> transportListener{*this};
-
     juce::FlexBox mainRow;
     juce::FlexBox fileGroup;
     juce::FlexBox transportGroup;
     juce::FlexBox centreRow;
     juce::FlexBox meterColumn;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> transportListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (HeadControlView)
 };

@@ -28,7 +28,7 @@ void OriginalTrackView::propertyChanged (juce::ValueTree& changed, const juce::I
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! KovraValueTree::isSameType (changed, trackNode) || property != ids::activated)
+    if (! KovraValueTree::isSameType (changed, getTrackNode()) || property != ids::activated)
         return;
 
     const auto active = KovraValueTree::getBool (changed, ids::activated);

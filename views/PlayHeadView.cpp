@@ -16,27 +16,21 @@ PlayHeadView::PlayHeadView (KovraValueTree handle, int triangleTop, int lineTop,
     attachTo (KovraValueTree (handle.tree));
 }
 
-PlayHeadView::~PlayHeadView()
-{
-    transportListener.detach();
-}
-
 void PlayHeadView::attachTo (KovraValueTree handle)
 {
-    transportListener.detach();
-    transportNode = KovraValueTree::getChild (handle, ids::transportPlayer.toString());
-    transportListener.attach (transportNode);
+    transportListener.attach (KovraValueTree::getChild (handle, ids::transportPlayer));
 
     // The length first, so that the position is kept inside the loaded track, not inside 0..0.
-    propertyChanged (transportNode, ids::endTime);
-    propertyChanged (transportNode, ids::currentTime);
+    auto node = transportNode();
+    propertyChanged (node, ids::endTime);
+    propertyChanged (node, ids::currentTime);
 }
 
 void PlayHeadView::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! KovraValueTree::isSameType (changed, transportNode))
+    if (! KovraValueTree::isSameType (changed, transportNode()))
         return;
 
     if (property == ids::currentTime)
@@ -78,8 +72,8 @@ void PlayHeadView::setCurrentTime (double seconds, bool writeToNode)
 
     currentTime = time;
 
-    if (writeToNode && transportNode.isValid())
-        transportNode.setPropertyExcludingListener (this, ids::currentTime, time, nullptr);
+    if (writeToNode && transportNode().isValid())
+        transportNode().setPropertyExcludingListener (this, ids::currentTime, time, nullptr);
 }
 
 void PlayHeadView::setVisibleRange (double start, double end)

@@ -22,7 +22,6 @@ public:
     static constexpr int clickTolerance = 2;
 
     PlayHeadView (KovraValueTree handle, int triangleTop, int lineTop, int rulerHeight);
-    ~PlayHeadView() override;
 
     void attachTo (KovraValueTree handle) override;
     void propertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
@@ -42,6 +41,8 @@ public:
     PlayHead& getHead() noexcept { return head; }
 
 private:
+    juce::ValueTree transportNode() const { return transportListener.getNode(); }
+
     void moveHead (double time, double trackLength);
     void placeHead();
 
@@ -51,9 +52,10 @@ private:
     double currentTime = 0.0;
     double endTime = 0.0;
     bool movesWithTime = true;
-    juce::ValueTree transportNode;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> transportListener{*this};
     VisibleRange range;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> transportListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlayHeadView)
 };

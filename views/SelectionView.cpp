@@ -39,17 +39,15 @@ SelectionView::~SelectionView()
 {
     write (ids::selectionBegin, noTime);
     write (ids::selectionEnd, noTime);
-    transportListener.detach();
 }
 
 void SelectionView::attachTo (KovraValueTree handle)
 {
-    transportListener.detach();
-    transportNode = KovraValueTree::getChild (handle, ids::transportPlayer.toString());
-    trackLength = KovraValueTree::getDouble (transportNode, ids::endTime);
+    transportListener.attach (KovraValueTree::getChild (handle, ids::transportPlayer));
+    trackLength = KovraValueTree::getDouble (transportNode(), ids::endTime);
 
-    const auto b = KovraValueTree::getDouble (transportNode, ids::selectionBegin);
-    const auto e = KovraValueTree::getDouble (transportNode, ids::selectionEnd);
+    const auto b = KovraValueTree::getDouble (transportNode(), ids::selectionBegin);
+    const auto e = KovraValueTree::getDouble (transportNode(), ids::selectionEnd);
     begin = fractionOf (b);
     end = fractionOf (e);
 
@@ -57,15 +55,13 @@ void SelectionView::attachTo (KovraValueTree handle)
         state = selectionShown;
     else
         clearSelection();
-
-    transportListener.attach (transportNode);
 }
 
 void SelectionView::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! KovraValueTree::isSameType (changed, transportNode))
+    if (! KovraValueTree::isSameType (changed, transportNode()))
         return;
 
     if (property == ids::endTime)
@@ -142,8 +138,8 @@ double SelectionView::fractionOf (double seconds) const
 
 void SelectionView::write (const juce::Identifier& property, double value)
 {
-    if (transportNode.isValid())
-        transportNode.setPropertyExcludingListener (this, property, value, nullptr);
+    if (transportNode().isValid())
+        transportNode().setPropertyExcludingListener (this, property, value, nullptr);
 }
 
 bool SelectionView::returnsOnStop() const

@@ -86,6 +86,8 @@ public:
     SelectionRect& getStopMarker() noexcept { return stopMarker; }
 
 private:
+    juce::ValueTree transportNode() const { return transportListener.getNode(); }
+
     void chooseHandle (double x, int pressX, int distance, int beginX, int endX);
     void dragBegin (double x);
     void dragEnd (double x);
@@ -107,8 +109,6 @@ private:
     double trackLength = 0.0;
     double begin = 0.0;
     double end = 0.0;
-    juce::ValueTree transportNode;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> transportListener{*this};
     bool beginHovered = false;
     bool endHovered = false;
     double committedBegin = -1.0;
@@ -122,6 +122,9 @@ private:
     SelectionRect stopMarker{0.3f};
     VisibleRange range;
     settings::SharedSettings settings;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> transportListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SelectionView)
 };

@@ -43,7 +43,6 @@ SeparatedTracksView::SeparatedTracksView (KovraValueTree separationHandle,
 
 SeparatedTracksView::~SeparatedTracksView()
 {
-    separationListener.detach();
     layout.items.clear();
 }
 
@@ -51,11 +50,9 @@ void SeparatedTracksView::attachTo (KovraValueTree handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    separationListener.detach();
-    separationNode = KovraValueTree::getChild (handle, ids::separation.toString());
-    separationListener.attach (separationNode);
+    separationListener.attach (KovraValueTree::getChild (handle, ids::separation));
 
-    const auto count = KovraValueTree::getInt (separationNode, ids::trackCount);
+    const auto count = KovraValueTree::getInt (separationNode(), ids::trackCount);
 
     for (int i = 0; i < count; ++i)
         addRow (handle, i);
@@ -65,7 +62,7 @@ void SeparatedTracksView::addRow (const KovraValueTree& separationHandle, int in
 {
     const auto stemHandle = KovraValueTree::withIndexPrefix (separationHandle, index);
     const auto type =
-        KovraValueTree::getInt (KovraValueTree::getChild (stemHandle, ids::stemTrack.toString()), ids::type);
+        KovraValueTree::getInt (KovraValueTree::getChild (stemHandle, ids::stemTrack), ids::type);
 
     rows.push_back (std::make_unique<StemTrackView> (stemHandle, cache, stemColour (type),
                                                      view_constants::controlPanelWidth, juce::String(),

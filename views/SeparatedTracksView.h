@@ -70,19 +70,22 @@ public:
     const std::vector<std::unique_ptr<StemTrackView>>& getRows() const noexcept { return rows; }
 
     /** The separation node was taken out of the model tree: the rows no longer reach the model. */
-    bool isDetached() const { return ! separationNode.getParent().isValid(); }
+    bool isDetached() const { return ! separationNode().getParent().isValid(); }
 
 private:
+    juce::ValueTree separationNode() const { return separationListener.getNode(); }
+
     void buildLayout();
     void addRow (const KovraValueTree& separationHandle, int index);
 
     std::vector<std::unique_ptr<StemTrackView>> rows;
     std::shared_ptr<juce::AudioThumbnailCache> cache;
-    juce::ValueTree separationNode;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> separationListener{*this};
     bool originalActivated;
     juce::FlexBox layout;
     int layoutWidth = 0;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> separationListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SeparatedTracksView)
 };

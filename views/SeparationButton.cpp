@@ -63,18 +63,14 @@ SeparationButton::SeparationButton (int type) : separationType (type)
 SeparationButton::~SeparationButton()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    projectListener.detach();
 }
 
 void SeparationButton::attachTo (KovraValueTree projectHandle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    // The listener holds the node member's address: it lets go before the member changes.
-    projectListener.detach();
-    projectNode = KovraValueTree::getChild (projectHandle, ids::project.toString());
+    projectListener.attach (KovraValueTree::getChild (projectHandle, ids::project));
     updateState();
-    projectListener.attach (projectNode);
 }
 
 void SeparationButton::detach()
@@ -82,13 +78,12 @@ void SeparationButton::detach()
     JUCE_ASSERT_MESSAGE_THREAD
 
     projectListener.detach();
-    projectNode = {};
     setState (noProject);
 }
 
 void SeparationButton::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
-    if (! KovraValueTree::isSameType (changed, projectNode))
+    if (! KovraValueTree::isSameType (changed, projectNode()))
         return;
 
     if (property == ids::selectedSeparation || property == ids::availableSeparation ||
@@ -100,9 +95,9 @@ void SeparationButton::updateState()
 {
     // Read as the C library reads a number: leading digits with a sign, 0 when there are none.
     const auto selected =
-        std::atoi (KovraValueTree::getString (projectNode, ids::selectedSeparation).toRawUTF8());
-    const auto available = KovraValueTree::getIntArray (projectNode, ids::availableSeparation);
-    const auto pending = KovraValueTree::getIntArray (projectNode, ids::pendingSeparation);
+        std::atoi (KovraValueTree::getString (projectNode(), ids::selectedSeparation).toRawUTF8());
+    const auto available = KovraValueTree::getIntArray (projectNode(), ids::availableSeparation);
+    const auto pending = KovraValueTree::getIntArray (projectNode(), ids::pendingSeparation);
 
     if (selected == separationType)
         setState (shown);
@@ -160,9 +155,9 @@ void SeparationButton::launchSeparation()
     JUCE_ASSERT_MESSAGE_THREAD
 
     // The button follows the project's answer ("pending_separation"), not its own request.
-    auto requested = KovraValueTree::getIntArray (projectNode, ids::separationToCreate);
+    auto requested = KovraValueTree::getIntArray (projectNode(), ids::separationToCreate);
     requested.add (separationType);
-    KovraValueTree::setIntArrayExcludingListener (projectNode, this, ids::separationToCreate, requested);
+    KovraValueTree::setIntArrayExcludingListener (projectNode(), this, ids::separationToCreate, requested);
 }
 
 void SeparationButton::selectSeparation()
@@ -170,8 +165,8 @@ void SeparationButton::selectSeparation()
     JUCE_ASSERT_MESSAGE_THREAD
 
     setState (shown);
-    projectNode.setPropertyExcludingListener (this, ids::selectedSeparation, juce::String (separationType),
-                                              nullptr);
+    projectNode().setPropertyExcludingListener (this, ids::selectedSeparation, juce::String (separationType),
+                                                nullptr);
 }
 
 } // namespace UI

@@ -14,17 +14,14 @@ SeparationMenu::SeparationMenu (KovraValueTree rootHandle) : KovraValueTreeListe
 SeparationMenu::~SeparationMenu()
 {
     JUCE_ASSERT_MESSAGE_THREAD
-    rootListener.detach();
 }
 
 void SeparationMenu::attachTo (KovraValueTree handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    rootListener.detach();
-    listenedTree = handle.tree;
-    rootListener.attach (listenedTree);
-    engineTree = KovraValueTree::getChild (handle, ids::engine.toString());
+    rootListener.attach (handle.tree);
+    engineTree = KovraValueTree::getChild (handle, ids::engine);
 }
 
 void SeparationMenu::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
@@ -130,8 +127,8 @@ void SeparationMenu::cancelAll()
 
     for (const auto& [project, type] : pairs)
     {
-        const auto node = KovraValueTree::getChild (KovraValueTree::withIndexPrefix (valueTree, project),
-                                                    ids::project.toString());
+        const auto node =
+            KovraValueTree::getChild (KovraValueTree::withIndexPrefix (valueTree, project), ids::project);
         SeparationMenuItem::requestCancel (node, type, this);
     }
 }

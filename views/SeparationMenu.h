@@ -52,16 +52,19 @@ public:
     int getNumLines() const noexcept { return (int)lines.size(); }
 
 private:
+    juce::ValueTree listenedTree() const { return rootListener.getNode(); }
+
     void followPendingSeparations (const juce::ValueTree& projectNode);
     void followEngine();
     void renameProject (const juce::ValueTree& projectNode);
     void fitHeight();
 
-    juce::ValueTree listenedTree;
     juce::ValueTree engineTree;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> rootListener{*this};
     std::vector<Entry> entries;
     std::vector<std::unique_ptr<LineSeparation>> lines;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> rootListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SeparationMenu)
 };

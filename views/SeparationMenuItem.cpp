@@ -73,7 +73,6 @@ SeparationMenuItem::~SeparationMenuItem()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    projectListener.detach();
     nameLabel->setLookAndFeel (nullptr);
 }
 
@@ -100,9 +99,7 @@ void SeparationMenuItem::attachTo (KovraValueTree handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    projectListener.detach();
-    projectTree = KovraValueTree::getChild (handle, ids::project.toString());
-    projectListener.attach (projectTree);
+    projectListener.attach (KovraValueTree::getChild (handle, ids::project));
 }
 
 void SeparationMenuItem::updateStatusText()
@@ -144,7 +141,7 @@ void SeparationMenuItem::cancel()
     JUCE_ASSERT_MESSAGE_THREAD
 
     // Nothing of the item is touched after the write: the project's answer destroys it.
-    requestCancel (projectTree, separationType, this);
+    requestCancel (projectTree(), separationType, this);
 }
 
 void SeparationMenuItem::requestCancel (juce::ValueTree projectNode, int type,

@@ -63,13 +63,12 @@ public:
     juce::DrawableButton& getCancelButton() noexcept { return *cancelButton; }
 
 private:
+    juce::ValueTree projectTree() const { return projectListener.getNode(); }
+
     void createCancelButton();
 
     /** The cancel click: the request is carried out once the click is over. */
     void postCancel();
-
-    juce::ValueTree projectTree;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> projectListener{*this};
 
     // Declared before the label it draws, so it outlives it.
     LookAndFeelKovraStemsLabelCropped croppedLookAndFeel;
@@ -85,6 +84,9 @@ private:
     std::unique_ptr<juce::Drawable> cancelIconOver;
     std::unique_ptr<juce::DrawableButton> cancelButton;
     std::unique_ptr<juce::ButtonTracker> cancelTracker;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> projectListener{*this};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (SeparationMenuItem)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SeparationMenuItem)

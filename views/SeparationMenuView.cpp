@@ -71,7 +71,6 @@ SeparationMenuView::~SeparationMenuView()
     JUCE_ASSERT_MESSAGE_THREAD
 
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
-    engineListener.detach();
     viewport->setViewedComponent (nullptr, false);
 }
 
@@ -79,31 +78,29 @@ void SeparationMenuView::attachTo (KovraValueTree handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    engineListener.detach();
-    engineTree = KovraValueTree::getChild (handle, ids::engine.toString());
-    engineListener.attach (engineTree);
+    engineListener.attach (KovraValueTree::getChild (handle, ids::engine));
 }
 
 void SeparationMenuView::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (KovraValueTree::isSameType (changed, engineTree) &&
+    if (KovraValueTree::isSameType (changed, engineTree()) &&
         (property == ids::working || property == ids::pendingCount || property == ids::waiting))
         showEngineSummary();
 }
 
 void SeparationMenuView::showEngineSummary()
 {
-    const auto waiting = KovraValueTree::getBool (engineTree, ids::waiting);
-    const auto working = KovraValueTree::getBool (engineTree, ids::working);
+    const auto waiting = KovraValueTree::getBool (engineTree(), ids::waiting);
+    const auto working = KovraValueTree::getBool (engineTree(), ids::working);
     juce::String text;
 
     if (! working)
         text = TRANS (idleText);
     else if (waiting)
         text = TRANS (waitingForLogInText);
-    else if (const auto pending = KovraValueTree::getInt (engineTree, ids::pendingCount); pending == 0)
+    else if (const auto pending = KovraValueTree::getInt (engineTree(), ids::pendingCount); pending == 0)
         text = TRANS (processingText) + " - 1 " + TRANS (oneRemainingText);
     else
         text = TRANS (processingText) + " - " + juce::String (pending + 1) + " " + TRANS (manyRemainingText);

@@ -51,16 +51,19 @@ public:
     juce::TextButton& getCancelAllButton() noexcept { return *cancelAllButton; }
 
 private:
+    juce::ValueTree engineTree() const { return engineListener.getNode(); }
+
     void showEngineSummary();
 
-    juce::ValueTree engineTree;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> engineListener{*this};
     std::vector<std::unique_ptr<LineSeparation>> lines;
     std::unique_ptr<juce::Label> headerLabel;
     std::unique_ptr<SeparationMenu> separationList;
     std::unique_ptr<juce::Viewport> viewport;
     std::unique_ptr<juce::TextButton> cancelAllButton;
     std::unique_ptr<juce::ButtonTracker> cancelAllTracker;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> engineListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SeparationMenuView)
 };

@@ -82,8 +82,6 @@ SeparationView::~SeparationView()
     JUCE_ASSERT_MESSAGE_THREAD
 
     stopTimer();
-    rootListener.detach();
-    engineListener.detach();
 
     // The main component lets the menu go first; a menu that is gone has nothing to unregister.
     if (auto menu = separationMenu.lock())
@@ -152,7 +150,7 @@ void SeparationView::showMenuImage (const juce::Image& image)
 
 void SeparationView::menuButtonClicked()
 {
-    if (KovraValueTree::getInt (listenedTree, ids::crtProject) == -1)
+    if (KovraValueTree::getInt (listenedTree(), ids::crtProject) == -1)
         return;
 
     if (auto menu = separationMenu.lock())
@@ -163,12 +161,8 @@ void SeparationView::attachTo (KovraValueTree handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    rootListener.detach();
-    engineListener.detach();
-    listenedTree = handle.tree;
-    rootListener.attach (listenedTree);
-    engineTree = KovraValueTree::getChild (handle, ids::engine.toString());
-    engineListener.attach (engineTree);
+    rootListener.attach (handle.tree);
+    engineListener.attach (KovraValueTree::getChild (handle, ids::engine));
 
     showCurrentProject();
 }
@@ -177,31 +171,31 @@ void SeparationView::propertyChanged (juce::ValueTree& changed, const juce::Iden
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (KovraValueTree::isSameType (changed, listenedTree) && property == ids::crtProject)
+    if (KovraValueTree::isSameType (changed, listenedTree()) && property == ids::crtProject)
         showCurrentProject();
 
-    if (KovraValueTree::isSameType (changed, engineTree))
+    if (KovraValueTree::isSameType (changed, engineTree()))
     {
         if (property == ids::working || property == ids::waiting)
             showEngineActivity();
         else if (property == ids::progression)
-            progress = KovraValueTree::getDouble (engineTree, ids::progression);
-        else if (property == ids::state && ! KovraValueTree::getBool (engineTree, ids::waiting) &&
-                 KovraValueTree::getBool (engineTree, ids::working))
-            updateStatusLine (KovraValueTree::getInt (engineTree, ids::projectId));
+            progress = KovraValueTree::getDouble (engineTree(), ids::progression);
+        else if (property == ids::state && ! KovraValueTree::getBool (engineTree(), ids::waiting) &&
+                 KovraValueTree::getBool (engineTree(), ids::working))
+            updateStatusLine (KovraValueTree::getInt (engineTree(), ids::projectId));
     }
 
     // A new name of the project whose job is shown appears at once.
     if (property == ids::projectName && changed.hasProperty (ids::projectId) &&
         KovraValueTree::getInt (changed, ids::projectId) == displayedProjectIndex &&
-        ! KovraValueTree::getBool (engineTree, ids::waiting) &&
-        KovraValueTree::getBool (engineTree, ids::working))
+        ! KovraValueTree::getBool (engineTree(), ids::waiting) &&
+        KovraValueTree::getBool (engineTree(), ids::working))
         updateStatusLine (displayedProjectIndex);
 }
 
 void SeparationView::showCurrentProject()
 {
-    const auto shown = KovraValueTree::getInt (listenedTree, ids::crtProject);
+    const auto shown = KovraValueTree::getInt (listenedTree(), ids::crtProject);
 
     for (auto& button : separationButtons)
     {
@@ -216,13 +210,13 @@ void SeparationView::showCurrentProject()
 
 void SeparationView::showEngineActivity()
 {
-    const auto waiting = KovraValueTree::getBool (engineTree, ids::waiting);
-    const auto working = KovraValueTree::getBool (engineTree, ids::working);
+    const auto waiting = KovraValueTree::getBool (engineTree(), ids::waiting);
+    const auto working = KovraValueTree::getBool (engineTree(), ids::working);
 
     if (! waiting && ! working)
         statusLabel->setText (TRANS (readyText), juce::dontSendNotification);
     else if (! waiting)
-        updateStatusLine (KovraValueTree::getInt (engineTree, ids::projectId));
+        updateStatusLine (KovraValueTree::getInt (engineTree(), ids::projectId));
     else if (working)
         statusLabel->setText (TRANS (logInNeededText), juce::dontSendNotification);
 
@@ -238,10 +232,10 @@ void SeparationView::updateStatusLine (int projectIndex)
         return;
 
     displayedProjectIndex = projectIndex;
-    const auto project = KovraValueTree::getChild (KovraValueTree::withIndexPrefix (rootTree, projectIndex),
-                                                   ids::project.toString());
+    const auto project =
+        KovraValueTree::getChild (KovraValueTree::withIndexPrefix (rootTree, projectIndex), ids::project);
     const auto name = KovraValueTree::getString (project, ids::projectName);
-    const auto state = KovraValueTree::getInt (engineTree, ids::state);
+    const auto state = KovraValueTree::getInt (engineTree(), ids::state);
     const auto statusName = getSeparationStatusName (state);
 
     // Failed, missing, cancelled and finished-and-moved jobs have no status text.

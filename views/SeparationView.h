@@ -80,6 +80,9 @@ public:
     int getFrameIndex() const noexcept { return frameIndex; }
 
 private:
+    juce::ValueTree listenedTree() const { return rootListener.getNode(); }
+    juce::ValueTree engineTree() const { return engineListener.getNode(); }
+
     void createSeparationButtons();
     void createMenuButton();
     void createStatus();
@@ -89,10 +92,6 @@ private:
     void showEngineActivity();
 
     KovraValueTree rootTree;
-    juce::ValueTree listenedTree;
-    juce::ValueTree engineTree;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> rootListener{*this};
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> engineListener{*this};
 
     // Declared before the label it draws, so it outlives it.
     LookAndFeelKovraStemsLabelCropped croppedLookAndFeel;
@@ -109,6 +108,10 @@ private:
     int frameIndex = 0;
     int displayedProjectIndex = -1;
     std::unique_ptr<juce::ButtonTracker> menuButtonTracker;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> rootListener{*this};
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> engineListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SeparationView)
 };

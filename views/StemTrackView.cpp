@@ -36,8 +36,8 @@ void StemTrackView::setActivated (bool active, bool writeToNode)
 
     waveform.setEnabled (active);
 
-    if (writeToNode && trackNode.isValid())
-        trackNode.setPropertyExcludingListener (this, ids::activated, active, nullptr);
+    if (writeToNode && getTrackNode().isValid())
+        getTrackNode().setPropertyExcludingListener (this, ids::activated, active, nullptr);
 
     activationChanged (active);
 }
@@ -50,7 +50,7 @@ void StemTrackView::clearSolo()
 
 juce::String StemTrackView::getTrackName() const
 {
-    return KovraValueTree::getString (trackNode, ids::trackName);
+    return KovraValueTree::getString (getTrackNode(), ids::trackName);
 }
 
 } // namespace UI

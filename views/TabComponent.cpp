@@ -18,19 +18,17 @@ void TabComponent::attachTo (KovraValueTree handle)
     if (projectIndex == -1)
         return;
 
-    projectListener.detach();
-    projectNode = KovraValueTree::getChild (handle, ids::project.toString());
-    projectListener.attach (projectNode);
+    projectListener.attach (KovraValueTree::getChild (handle, ids::project));
 
-    modified = KovraValueTree::getBool (projectNode, ids::statusChanged);
-    projectName = KovraValueTree::getString (projectNode, ids::projectName);
+    modified = KovraValueTree::getBool (projectNode(), ids::statusChanged);
+    projectName = KovraValueTree::getString (projectNode(), ids::projectName);
 }
 
 void TabComponent::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! KovraValueTree::isSameType (changed, projectNode))
+    if (! KovraValueTree::isSameType (changed, projectNode()))
         return;
 
     if (property == ids::projectName)

@@ -30,10 +30,13 @@ public:
     bool isModified() const noexcept { return modified; }
 
 private:
+    juce::ValueTree projectNode() const { return projectListener.getNode(); }
+
     const int projectIndex;
     juce::String projectName;
     bool modified = false;
-    juce::ValueTree projectNode;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
     ScopedListener<juce::ValueTree, juce::ValueTree::Listener> projectListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TabComponent)

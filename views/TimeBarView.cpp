@@ -25,24 +25,17 @@ TimeBarView::TimeBarView (KovraValueTree handle) : KovraValueTreeListener (handl
     attachTo (KovraValueTree (handle.tree));
 }
 
-TimeBarView::~TimeBarView()
-{
-    transportListener.detach();
-}
-
 void TimeBarView::attachTo (KovraValueTree handle)
 {
-    transportListener.detach();
-    transportNode = KovraValueTree::getChild (handle, ids::transportPlayer.toString());
-    transportListener.attach (transportNode);
-    trackLength = transportNode.getProperty (ids::endTime, 0.0);
+    transportListener.attach (KovraValueTree::getChild (handle, ids::transportPlayer));
+    trackLength = transportNode().getProperty (ids::endTime, 0.0);
 }
 
 void TimeBarView::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (KovraValueTree::isSameType (changed, transportNode) && property == ids::endTime)
+    if (KovraValueTree::isSameType (changed, transportNode()) && property == ids::endTime)
         trackLength = changed.getProperty (ids::endTime, 0.0);
 }
 

@@ -51,7 +51,6 @@ public:
 
     /** Follows the transport node of the root under the handle. */
     explicit TimeBarView (KovraValueTree handle);
-    ~TimeBarView() override;
 
     void attachTo (KovraValueTree handle) override;
     void propertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
@@ -69,13 +68,16 @@ public:
     const TickRow& getCurrentRow() const noexcept { return *currentRow; }
 
 private:
+    juce::ValueTree transportNode() const { return transportListener.getNode(); }
+
     void paintTicks (juce::Graphics& g, int width, int height);
 
     const TickRow* currentRow = &tickTable.front();
-    juce::ValueTree transportNode;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> transportListener{*this};
     VisibleRange range;
     double trackLength = 0.0;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> transportListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TimeBarView)
 };

@@ -100,8 +100,7 @@ double TimeView::getPlayHeadPosition() const
 
 double TimeView::ofTrackLength (const juce::Identifier& property) const
 {
-    const auto transport =
-        KovraValueTree::getChild (KovraValueTree (valueTree.tree), ids::transportPlayer.toString());
+    const auto transport = KovraValueTree::getChild (KovraValueTree (valueTree.tree), ids::transportPlayer);
     const auto seconds = KovraValueTree::getDouble (transport, property);
     const auto length = selectionView.getTrackLength();
     return length > 0.0 ? seconds / length : 0.0;

@@ -12,7 +12,7 @@ TrackControlPanelOriginalView::TrackControlPanelOriginalView (KovraValueTree pro
 {
     sourceButton.setWantsKeyboardFocus (false);
     sourceButton.setClickingTogglesState (true);
-    sourceButton.onClick = [this] { write (originalNode, ids::activated, sourceButton.getToggleState()); };
+    sourceButton.onClick = [this] { write (originalNode(), ids::activated, sourceButton.getToggleState()); };
     setTextButtonColours (sourceButton);
     sourceButton.setTooltip (juce::translate ("Activate Original Source"));
     addAndMakeVisible (sourceButton);
@@ -26,7 +26,6 @@ TrackControlPanelOriginalView::TrackControlPanelOriginalView (KovraValueTree pro
 
 TrackControlPanelOriginalView::~TrackControlPanelOriginalView()
 {
-    originalListener.detach();
     layout.items.clear();
 }
 
@@ -45,10 +44,8 @@ void TrackControlPanelOriginalView::attachTo (KovraValueTree handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    originalListener.detach();
-    originalNode = KovraValueTree::getChild (handle, ids::originalTrack.toString());
-    originalListener.attach (originalNode);
-    sourceButton.setToggleState (KovraValueTree::getBool (originalNode, ids::activated),
+    originalListener.attach (KovraValueTree::getChild (handle, ids::originalTrack));
+    sourceButton.setToggleState (KovraValueTree::getBool (originalNode(), ids::activated),
                                  juce::dontSendNotification);
 }
 
@@ -57,7 +54,7 @@ void TrackControlPanelOriginalView::propertyChanged (juce::ValueTree& changed,
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (KovraValueTree::isSameType (changed, originalNode) && property == ids::activated)
+    if (KovraValueTree::isSameType (changed, originalNode()) && property == ids::activated)
         sourceButton.setToggleState (KovraValueTree::getBool (changed, ids::activated),
                                      juce::dontSendNotification);
 }

@@ -29,13 +29,16 @@ public:
     juce::TextButton& getSourceButton() noexcept { return sourceButton; }
 
 private:
+    juce::ValueTree originalNode() const { return originalListener.getNode(); }
+
     void buildLayout();
 
     juce::TextButton sourceButton;
     std::unique_ptr<juce::ButtonTracker> sourceTracker;
-    juce::ValueTree originalNode;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> originalListener{*this};
     juce::FlexBox layout;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> originalListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackControlPanelOriginalView)
 };

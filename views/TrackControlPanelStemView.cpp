@@ -84,8 +84,6 @@ TrackControlPanelStemView::TrackControlPanelStemView (KovraValueTree stemHandle,
 
 TrackControlPanelStemView::~TrackControlPanelStemView()
 {
-    stemListener.detach();
-
     for (auto* box : {&rootBox, &soloMuteBox, &nameRow, &upperBlock, &volumeRow, &debleedRow})
         box->items.clear();
 }
@@ -107,7 +105,7 @@ void TrackControlPanelStemView::createSoloAndMute()
     soloButton.setConnectedEdges (juce::Button::ConnectedOnRight);
     muteButton.setConnectedEdges (juce::Button::ConnectedOnLeft);
     soloButton.onClick = [this] { writeSoloState(); };
-    muteButton.onClick = [this] { write (stemNode, ids::mute, muteButton.getToggleState()); };
+    muteButton.onClick = [this] { write (stemNode(), ids::mute, muteButton.getToggleState()); };
 }
 
 void TrackControlPanelStemView::createVolumeSlider()
@@ -118,7 +116,7 @@ void TrackControlPanelStemView::createVolumeSlider()
     volumeSlider.setSkewFactor (sliderSkew, false);
     setSliderColours (volumeSlider, juce::Colour (accentBlue));
     volumeSlider.setPopupDisplayEnabled (true, false, this, popupTimeoutMs);
-    volumeSlider.onValueChange = [this] { write (stemNode, ids::gain, volumeSlider.getValue()); };
+    volumeSlider.onValueChange = [this] { write (stemNode(), ids::gain, volumeSlider.getValue()); };
     volumeSlider.setTooltip (juce::translate ("Volume"));
     addAndMakeVisible (volumeSlider);
 }
@@ -162,7 +160,7 @@ void TrackControlPanelStemView::createDebleedRow()
 
     debleedButton.onClick = [this]
     {
-        write (stemNode, ids::bypass, ! debleedButton.getToggleState());
+        write (stemNode(), ids::bypass, ! debleedButton.getToggleState());
         updateStrengthEnablement();
     };
     debleedButton.setColour (juce::TextButton::buttonColourId, juce::Colour (panelColour));
@@ -175,7 +173,7 @@ void TrackControlPanelStemView::createDebleedRow()
 
 void TrackControlPanelStemView::createTrackers()
 {
-    const auto type = stemNode.isValid() ? KovraValueTree::getInt (stemNode, ids::type) : noStemType;
+    const auto type = stemNode().isValid() ? KovraValueTree::getInt (stemNode(), ids::type) : noStemType;
     juce::StringPairArray parameters;
     parameters.set (analytics_events::labelKey, juce::translate (getStemTypeName (type)));
 
@@ -222,25 +220,23 @@ void TrackControlPanelStemView::attachTo (KovraValueTree handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    stemListener.detach();
-    stemNode = KovraValueTree::getChild (handle, ids::stemTrack.toString());
-    stemListener.attach (stemNode);
+    stemListener.attach (KovraValueTree::getChild (handle, ids::stemTrack));
 
-    nameLabel.setText (KovraValueTree::getString (stemNode, ids::trackName), juce::dontSendNotification);
-    setGain ((float)KovraValueTree::getDouble (stemNode, ids::gain));
-    strengthSlider.setValue (KovraValueTree::getDouble (stemNode, ids::strength),
+    nameLabel.setText (KovraValueTree::getString (stemNode(), ids::trackName), juce::dontSendNotification);
+    setGain ((float)KovraValueTree::getDouble (stemNode(), ids::gain));
+    strengthSlider.setValue (KovraValueTree::getDouble (stemNode(), ids::strength),
                              juce::sendNotificationAsync);
-    setBypass (KovraValueTree::getBool (stemNode, ids::bypass));
-    setStemColour (KovraValueTree::getInt (stemNode, ids::type));
-    soloButton.setToggleState (KovraValueTree::getBool (stemNode, ids::solo), juce::dontSendNotification);
-    muteButton.setToggleState (KovraValueTree::getBool (stemNode, ids::mute), juce::dontSendNotification);
+    setBypass (KovraValueTree::getBool (stemNode(), ids::bypass));
+    setStemColour (KovraValueTree::getInt (stemNode(), ids::type));
+    soloButton.setToggleState (KovraValueTree::getBool (stemNode(), ids::solo), juce::dontSendNotification);
+    muteButton.setToggleState (KovraValueTree::getBool (stemNode(), ids::mute), juce::dontSendNotification);
 }
 
 void TrackControlPanelStemView::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (! KovraValueTree::isSameType (changed, stemNode))
+    if (! KovraValueTree::isSameType (changed, stemNode()))
         return;
 
     if (property == ids::gain)
@@ -252,7 +248,7 @@ void TrackControlPanelStemView::propertyChanged (juce::ValueTree& changed, const
     else if (property == ids::mute)
         muteButton.setToggleState (KovraValueTree::getBool (changed, ids::mute), juce::dontSendNotification);
     else if (property == ids::type)
-        setStemColour (KovraValueTree::getInt (stemNode, ids::type));
+        setStemColour (KovraValueTree::getInt (stemNode(), ids::type));
 }
 
 void TrackControlPanelStemView::resized()
@@ -262,7 +258,7 @@ void TrackControlPanelStemView::resized()
 
 void TrackControlPanelStemView::writeSoloState()
 {
-    write (stemNode, ids::solo, soloButton.getToggleState());
+    write (stemNode(), ids::solo, soloButton.getToggleState());
 }
 
 void TrackControlPanelStemView::clearSolo()
@@ -310,7 +306,7 @@ void TrackControlPanelStemView::setStrength (double value, bool writeToNode)
     strengthSlider.setValue (value, juce::sendNotificationAsync);
 
     if (writeToNode)
-        write (stemNode, ids::strength, value);
+        write (stemNode(), ids::strength, value);
 }
 
 void TrackControlPanelStemView::setBypass (bool bypass)

@@ -75,6 +75,8 @@ public:
     const juce::Drawable* getOnIcon() const noexcept { return onIcon.get(); }
 
 private:
+    juce::ValueTree stemNode() const { return stemListener.getNode(); }
+
     void createSoloAndMute();
     void createVolumeSlider();
     void createDebleedRow();
@@ -96,14 +98,15 @@ private:
     const juce::Colour colour;
     const juce::KeyPress shortcutKey;
     bool active = true;
-    juce::ValueTree stemNode;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> stemListener{*this};
     juce::FlexBox rootBox;
     juce::FlexBox soloMuteBox;
     juce::FlexBox nameRow;
     juce::FlexBox upperBlock;
     juce::FlexBox volumeRow;
     juce::FlexBox debleedRow;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> stemListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackControlPanelStemView)
 };

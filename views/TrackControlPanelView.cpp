@@ -51,7 +51,7 @@ void TrackControlPanelView::setUpLabel (juce::Label& label, const juce::String& 
     label.setMinimumHorizontalScale (1.0f);
 }
 
-void TrackControlPanelView::write (juce::ValueTree& node, const juce::Identifier& property,
+void TrackControlPanelView::write (juce::ValueTree node, const juce::Identifier& property,
                                    const juce::var& value)
 {
     if (node.isValid())

@@ -36,7 +36,7 @@ protected:
 
     /** Writes one property of the panel's node, the panel left out of the notification; a node
         that is not valid is left alone. */
-    void write (juce::ValueTree& node, const juce::Identifier& property, const juce::var& value);
+    void write (juce::ValueTree node, const juce::Identifier& property, const juce::var& value);
 
     juce::Label nameLabel;
 

@@ -17,12 +17,6 @@ TrackView::TrackView (KovraValueTree handle, std::shared_ptr<juce::AudioThumbnai
     addAndMakeVisible (waveform);
 }
 
-TrackView::~TrackView()
-{
-    // Stop hearing the node before anything the callbacks touch goes.
-    trackListener.detach();
-}
-
 void TrackView::activationChanged (bool) {}
 
 void TrackView::paint (juce::Graphics& g)
@@ -52,7 +46,7 @@ void TrackView::setVisibleRange (double start, double end)
 
 bool TrackView::isActivated() const
 {
-    return KovraValueTree::getBool (trackNode, ids::activated);
+    return KovraValueTree::getBool (getTrackNode(), ids::activated);
 }
 
 void TrackView::setControlPanel (std::unique_ptr<juce::Component> panel)
@@ -67,16 +61,14 @@ void TrackView::attachToTrack (const KovraValueTree& handle, const juce::Identif
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    trackListener.detach();
-    trackNode = KovraValueTree::getChild (handle, kind.toString());
-    trackListener.attach (trackNode);
+    trackListener.attach (KovraValueTree::getChild (handle, kind));
 
-    const auto active = KovraValueTree::getBool (trackNode, ids::activated);
+    const auto active = KovraValueTree::getBool (getTrackNode(), ids::activated);
     waveform.setEnabled (active);
     activationChanged (active);
 
     // The node holds the address of its track object, whose first member is the file.
-    const auto* track = static_cast<const Track*> (KovraValueTree::getPointer (trackNode, ids::file));
+    const auto* track = static_cast<const Track*> (KovraValueTree::getPointer (getTrackNode(), ids::file));
     setTrackFile (track != nullptr ? track->file : nullptr);
 }
 

@@ -22,7 +22,6 @@ class TrackView : public juce::Component, public KovraValueTreeListener
 public:
     TrackView (KovraValueTree handle, std::shared_ptr<juce::AudioThumbnailCache> thumbnailCache,
                juce::Colour colour, int panelWidth);
-    ~TrackView() override;
 
     /** Called whenever the row's activation is read or decided; the base does nothing. */
     virtual void activationChanged (bool isActive);
@@ -39,7 +38,7 @@ public:
     /** The track node's "activated". */
     bool isActivated() const;
 
-    const juce::ValueTree& getTrackNode() const noexcept { return trackNode; }
+    juce::ValueTree getTrackNode() const { return trackListener.getNode(); }
     Waveform& getWaveform() noexcept { return waveform; }
     juce::Component* getControlPanel() const noexcept { return controlPanel.get(); }
 
@@ -55,7 +54,8 @@ protected:
     Waveform waveform;
     const int panelWidth;
     std::shared_ptr<juce::File> trackFile;
-    juce::ValueTree trackNode;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
     ScopedListener<juce::ValueTree, juce::ValueTree::Listener> trackListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackView)

@@ -85,11 +85,11 @@ KovraValueTree KovraValueTree::withNamePrefix (const KovraValueTree& handle, juc
     return {prefixed (text, handle.prefix), handle.tree};
 }
 
-juce::ValueTree KovraValueTree::getChild (const KovraValueTree& handle, const juce::String& kind)
+juce::ValueTree KovraValueTree::getChild (const KovraValueTree& handle, const juce::Identifier& kind)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
 
-    const auto type = handle.prefix.toString() + kind;
+    const auto type = handle.prefix.toString() + kind.toString();
     auto found = findDescendant (handle.tree, type);
 
     if (! found.isValid())
@@ -118,11 +118,11 @@ juce::ValueTree KovraValueTree::findDescendant (const juce::ValueTree& tree, con
     return {};
 }
 
-juce::ValueTree KovraValueTree::createChild (juce::String kind, const KovraValueTree& parent)
+juce::ValueTree KovraValueTree::createChild (const juce::Identifier& kind, const KovraValueTree& parent)
 {
     JUCE_ASSERT_MESSAGE_MANAGER_IS_LOCKED;
 
-    juce::ValueTree child (parent.prefix.toString() + kind);
+    juce::ValueTree child (parent.prefix.toString() + kind.toString());
 
     if (parent.tree.isValid())
         juce::ValueTree (parent.tree).appendChild (child, nullptr);

@@ -35,14 +35,14 @@ public:
 
     /** The nearest descendant whose type is the handle's prefix followed by the kind;
         raises KovraValueTreeException when there is none. */
-    static juce::ValueTree getChild (const KovraValueTree& handle, const juce::String& kind);
+    static juce::ValueTree getChild (const KovraValueTree& handle, const juce::Identifier& kind);
 
     /** The descendant of the given type, direct children first, then depth by depth in child
         order; an invalid tree when nothing matches. The start node itself is never compared. */
     static juce::ValueTree findDescendant (const juce::ValueTree& tree, const juce::Identifier& type);
 
     /** Makes a node of type prefix + kind and appends it to the parent's node when that is valid. */
-    static juce::ValueTree createChild (juce::String kind, const KovraValueTree& parent);
+    static juce::ValueTree createChild (const juce::Identifier& kind, const KovraValueTree& parent);
 
     /** Unlinks the node from its parent; the node lives on while anything refers to it. */
     static void removeFromParent (juce::ValueTree node);

@@ -64,7 +64,7 @@ void SeparationEngine::bind (const KovraValueTree& rootHandle)
     if (rootHandle.tree.getType() != ids::root)
         throw std::invalid_argument ("SeparationEngine : invalid parent name");
 
-    const auto node = KovraValueTree::createChild (ids::engine.toString(), rootHandle);
+    const auto node = KovraValueTree::createChild (ids::engine, rootHandle);
     root = std::make_unique<KovraValueTree> (rootHandle);
 
     {

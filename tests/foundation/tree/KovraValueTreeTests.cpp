@@ -125,10 +125,10 @@ TEST (KovraValueTree, PrefixesBuildTheTypesOfEachLevel)
     EXPECT_EQ (KovraValueTree::withNamePrefix (project, "3").prefix, separation.prefix);
     EXPECT_EQ (stem.tree, root.tree);
 
-    const auto projectNode = KovraValueTree::createChild (ids::project.toString(), project);
+    const auto projectNode = KovraValueTree::createChild (ids::project, project);
     const auto projectHandle = KovraValueTree::withIndexPrefix (KovraValueTree (projectNode), 2);
-    const auto separationNode = KovraValueTree::createChild (
-        ids::separation.toString(), KovraValueTree::withIndexPrefix (projectHandle, 3));
+    const auto separationNode =
+        KovraValueTree::createChild (ids::separation, KovraValueTree::withIndexPrefix (projectHandle, 3));
     EXPECT_EQ (separationNode.getType().toString(), "3_2_separation");
     EXPECT_EQ (separationNode.getParent(), projectNode);
 
