@@ -7,6 +7,7 @@
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
 #include "service/Separation.h"
+#include "views/RangeSteps.h"
 #include "views/ViewConstants.h"
 
 namespace UI
@@ -16,8 +17,6 @@ namespace
 {
 using namespace view_constants;
 
-constexpr double step = 0.1;            // of the range's width, per zoom or move command
-constexpr double narrowestRange = 0.01; // no zoom-in step goes below this width
 constexpr double wheelScrollFactor = 0.3;
 constexpr double wheelZoomFactor = 0.2;
 
@@ -80,12 +79,6 @@ TrackMixerView::TrackMixerView (KovraValueTree projectHandle,
 TrackMixerView::~TrackMixerView()
 {
     unregisterTarget();
-    projectListener.detach();
-    scrollBarListener.detach();
-    layout.items.clear();
-    stemsView.reset();
-    originalRow.reset();
-    timeView.reset();
     stopTimer();
 }
 
@@ -93,17 +86,15 @@ void TrackMixerView::attachTo (KovraValueTree handle)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    projectListener.detach();
-    projectNode = KovraValueTree::getChild (handle, ids::project.toString());
-    projectListener.attach (projectNode);
-    showSeparation (KovraValueTree::getString (projectNode, ids::selectedSeparation));
+    projectListener.attach (KovraValueTree::getChild (handle, ids::project));
+    showSeparation (KovraValueTree::getString (projectNode(), ids::selectedSeparation));
 }
 
 void TrackMixerView::propertyChanged (juce::ValueTree& changed, const juce::Identifier& property)
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    if (KovraValueTree::isSameType (changed, projectNode))
+    if (KovraValueTree::isSameType (changed, projectNode()))
     {
         if (property == ids::selectedSeparation)
             showSeparation (KovraValueTree::getString (changed, ids::selectedSeparation));
@@ -138,7 +129,7 @@ void TrackMixerView::showReplacedSeparation (int type)
 
     // New results of the shown type replace its nodes; rows left on the old ones would reach nothing.
     // The user still looks at the same separation, so this is no new load.
-    const auto shown = KovraValueTree::getString (projectNode, ids::selectedSeparation);
+    const auto shown = KovraValueTree::getString (projectNode(), ids::selectedSeparation);
 
     if (stemsView != nullptr && shown.getIntValue() == type && stemsView->isDetached())
         makeStemsView (shown);
@@ -257,20 +248,19 @@ ExportSources TrackMixerView::getExportSources() const
     for (const auto& row : stemsView->getRows())
         sources.stems.push_back ({SeparatedTracksView::isStemAudible (*row, anySoloed), row->getTrackName()});
 
-    sources.projectName = KovraValueTree::getString (projectNode, ids::projectName);
+    sources.projectName = KovraValueTree::getString (projectNode(), ids::projectName);
     return sources;
 }
 
 //==============================================================================
 bool TrackMixerView::canZoomIn() const
 {
-    const auto c = step * range.getWidth();
-    return (range.end - c) - (range.start + c) > narrowestRange;
+    return range_steps::canZoomIn (range);
 }
 
 bool TrackMixerView::canZoomOut() const
 {
-    return ! (range.start == 0.0 && range.end == 1.0);
+    return range_steps::canZoomOut (range);
 }
 
 bool TrackMixerView::canZoomToSelection() const
@@ -280,31 +270,26 @@ bool TrackMixerView::canZoomToSelection() const
 
 bool TrackMixerView::canMoveLeft() const
 {
-    return range.start != 0.0;
+    return range_steps::canMoveLeft (range);
 }
 
 bool TrackMixerView::canMoveRight() const
 {
-    return range.end != 1.0;
+    return range_steps::canMoveRight (range);
 }
 
 void TrackMixerView::zoomIn()
 {
-    const auto c = step * range.getWidth();
-    const auto s = clamp (range.start + c);
-    const auto e = clamp (range.end - c);
-
-    if (e - s > narrowestRange)
+    if (const auto next = range_steps::zoomIn (range))
     {
-        setVisibleRange (s, e);
+        show (*next);
         centerAroundCurrentPosition();
     }
 }
 
 void TrackMixerView::zoomOut()
 {
-    const auto c = step * range.getWidth();
-    setVisibleRange (clamp (range.start - c), clamp (range.end + c));
+    show (range_steps::zoomOut (range));
 }
 
 void TrackMixerView::zoomReset()
@@ -320,44 +305,18 @@ void TrackMixerView::zoomToSelection()
 
 void TrackMixerView::moveLeft()
 {
-    auto c = step * range.getWidth();
-
-    if (range.start - c < 0.0)
-        c = range.start;
-
-    if (c > 0.0)
-        setVisibleRange (clamp (range.start - c), clamp (range.end - c));
+    show (range_steps::moveLeft (range));
 }
 
 void TrackMixerView::moveRight()
 {
-    auto c = step * range.getWidth();
-
-    if (range.end + c > 1.0)
-        c = 1.0 - range.end;
-
-    if (c > 0.0)
-        setVisibleRange (clamp (range.start + c), clamp (range.end + c));
+    show (range_steps::moveRight (range));
 }
 
-void TrackMixerView::shiftBy (double d)
+void TrackMixerView::show (const std::optional<VisibleRange>& next)
 {
-    if (range.end + d > 1.0)
-        d = 1.0 - range.end;
-
-    if (range.start + d < 0.0)
-        d = -range.start;
-
-    setVisibleRange (clamp (range.start + d), clamp (range.end + d));
-}
-
-void TrackMixerView::zoomBy (double h)
-{
-    const auto s = range.start - h;
-    const auto e = range.end + h;
-
-    if (e - s > range.getWidth() || e - s > narrowestRange)
-        setVisibleRange (clamp (s), clamp (e));
+    if (next.has_value())
+        setVisibleRange (next->start, next->end);
 }
 
 //==============================================================================
@@ -438,16 +397,17 @@ void TrackMixerView::mouseWheelMove (const juce::MouseEvent&, const juce::MouseW
     const auto width = range.getWidth();
 
     if (scrollsWithWheel (juce::ModifierKeys::currentModifiers))
-        shiftBy (width * ((std::abs (dy) > std::abs (dx) ? dy : dx) * wheelScrollFactor));
+        show (range_steps::shiftBy (range,
+                                    width * ((std::abs (dy) > std::abs (dx) ? dy : dx) * wheelScrollFactor)));
     else if (std::abs (dy) > std::abs (dx))
-        zoomBy (width * (-dy * wheelZoomFactor));
+        show (range_steps::zoomBy (range, width * (-dy * wheelZoomFactor)));
     else
-        shiftBy (-dx * wheelScrollFactor * width);
+        show (range_steps::shiftBy (range, -dx * wheelScrollFactor * width));
 }
 
 void TrackMixerView::mouseMagnify (const juce::MouseEvent&, float scaleFactor)
 {
-    zoomBy ((1.0 - (double)scaleFactor) * range.getWidth());
+    show (range_steps::zoomBy (range, (1.0 - (double)scaleFactor) * range.getWidth()));
 }
 
 void TrackMixerView::scrollBarMoved (juce::ScrollBar* bar, double)

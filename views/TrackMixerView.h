@@ -11,6 +11,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 namespace UI
 {
@@ -92,6 +93,8 @@ public:
     SeparatedTracksView* getStemsView() const noexcept { return stemsView.get(); }
 
 private:
+    juce::ValueTree projectNode() const { return projectListener.getNode(); }
+
     struct Command;
     static const std::array<Command, 7>& getCommands();
     static const Command* findCommand (juce::CommandID id);
@@ -110,31 +113,29 @@ private:
     void moveLeft();
     void moveRight();
 
-    /** Shifts the range by d, stopping at the track's start or end. */
-    void shiftBy (double d);
-
-    /** Widens (h > 0) or narrows the range by h at each side, unless that leaves too little. */
-    void zoomBy (double h);
+    /** Shows the range a step gives; a step that gives none leaves the range as it is. */
+    void show (const std::optional<VisibleRange>& next);
 
     int enabledCommands() const;
     void makeStemsView (const juce::String& value);
     void removeStemsView();
     void buildLayout();
 
+    juce::SharedResourcePointer<juce::ApplicationCommandManager> commandManager;
+    std::shared_ptr<juce::AudioThumbnailCache> cache;
     std::unique_ptr<TimeView> timeView;
     std::unique_ptr<OriginalTrackView> originalRow;
     std::unique_ptr<SeparatedTracksView> stemsView;
-    std::shared_ptr<juce::AudioThumbnailCache> cache;
-    juce::ValueTree projectNode;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> projectListener{*this};
-    ScopedListener<juce::ScrollBar, juce::ScrollBar::Listener> scrollBarListener{*this};
     juce::FlexBox layout;
     int layoutWidth = 0;
     VisibleRange range;
     int scrollingMode = noScrolling;
     double lastPlayHeadPosition = 0.0;
     int lastEnabledCommands = -1;
-    juce::SharedResourcePointer<juce::ApplicationCommandManager> commandManager;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> projectListener{*this};
+    ScopedListener<juce::ScrollBar, juce::ScrollBar::Listener> scrollBarListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TrackMixerView)
 };
