@@ -62,14 +62,17 @@ public:
     /** Shows this separation (the click of state 3). */
     void selectSeparation();
 
-    int getState() const noexcept { return state; }
+    State getState() const noexcept { return static_cast<State> (state); }
     int getSeparationType() const noexcept { return separationType; }
 
 private:
-    juce::ValueTree projectNode;
-    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> projectListener{*this};
+    juce::ValueTree projectNode() const { return projectListener.getNode(); }
+
     int state = noProject;
     const int separationType;
+
+    // Last, so that it goes first: no callback reaches a half-destroyed view.
+    ScopedListener<juce::ValueTree, juce::ValueTree::Listener> projectListener{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SeparationButton)
 };

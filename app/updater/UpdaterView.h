@@ -36,7 +36,7 @@ public:
     void updateContent();
 
     void setState (int newState);
-    int getState() const noexcept { return state; }
+    State getState() const noexcept { return static_cast<State> (state); }
 
     /** The save chooser's answer: an empty file means the user cancelled it. */
     void chooserClosed (const juce::File& chosen);

@@ -1,4 +1,3 @@
-#include "app/ShellFixture.h"
 #include "app/kovra4protoApplication.h"
 #include "foundation/errors/ErrorLog.h"
 #include "foundation/platform/SingleInstance.h"
@@ -7,6 +6,7 @@
 #include "foundation/session/Session.h"
 #include "foundation/session/SessionFolderClaim.h"
 #include "support/SpawnedProgram.h"
+#include "support/app/ShellFixture.h"
 
 #include <csignal>
 #include <fstream>

@@ -1,13 +1,14 @@
 #include "app/ControllerDocumentModel.h"
 #include "app/LaunchArguments.h"
-#include "app/ShellFixture.h"
 #include "app/kovra4protoApplication.h"
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/tree/Identifiers.h"
-#include "model/ModelTestSupport.h"
 #include "service/engine/SeparationEngine.h"
 #include "support/ComponentProbe.h"
+#include "support/EnumPrinters.h"
 #include "support/RecordingLauncher.h"
+#include "support/app/ShellFixture.h"
+#include "support/model/ModelTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

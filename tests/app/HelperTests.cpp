@@ -1,10 +1,10 @@
 #include "app/Helper.h"
-#include "app/updater/UpdaterTestSupport.h"
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "support/RecordingLauncher.h"
 #include "support/TestEnvironment.h"
+#include "support/app/updater/UpdaterTestSupport.h"
 
 #include <BuildConfig.h>
 #include <gtest/gtest.h>

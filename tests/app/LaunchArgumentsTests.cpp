@@ -1,6 +1,6 @@
 #include "app/LaunchArguments.h"
-#include "app/ShellFixture.h"
 #include "foundation/errors/ErrorLog.h"
+#include "support/app/ShellFixture.h"
 
 namespace
 {

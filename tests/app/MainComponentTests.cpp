@@ -1,6 +1,6 @@
-#include "app/ShellFixture.h"
 #include "foundation/commands/CommandIDs.h"
-#include "ui/FakeAudioDevices.h"
+#include "support/app/ShellFixture.h"
+#include "support/ui/FakeAudioDevices.h"
 
 namespace
 {
@@ -31,7 +31,9 @@ TEST_F (MainComponentTest, OwnsExportDeviceAndScrollingCommands)
 
     juce::Array<juce::CommandID> commands;
     component.getAllCommands (commands);
-    EXPECT_EQ (commands, juce::Array<juce::CommandID> ({0x30003, 0x30006, 0x30010, 0x30011, 0x30012}));
+    EXPECT_EQ (commands, juce::Array<juce::CommandID> (
+                             {CommandIDs::exportAudio, CommandIDs::selectAudioDevice, CommandIDs::noScrolling,
+                              CommandIDs::pageScrolling, CommandIDs::followPlayheadScrolling}));
 
     const auto exportInfo = infoOf (component, CommandIDs::exportAudio);
     EXPECT_EQ (exportInfo.shortName, "Export");

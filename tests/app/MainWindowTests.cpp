@@ -1,11 +1,11 @@
-#include "app/ShellFixture.h"
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/commands/CommandManagerTarget.h"
 #include "foundation/platform/WebViewHelper.h"
-#include "service/auth/AuthTestSupport.h"
 #include "service/auth/TokenStore.h"
 #include "support/PrivateDisplay.h"
 #include "support/XEvents.h"
+#include "support/app/ShellFixture.h"
+#include "support/service/auth/AuthTestSupport.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,13 +1,13 @@
 #include "app/ControllerDocumentModel.h"
 #include "app/MainWindow.h"
 #include "export/ExportFormats.h"
-#include "export/ExportTestSupport.h"
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/tree/Identifiers.h"
-#include "model/ModelTestSupport.h"
 #include "service/auth/TokenStore.h"
-#include "service/engine/EngineTestSupport.h"
+#include "support/export/ExportTestSupport.h"
+#include "support/model/ModelTestSupport.h"
+#include "support/service/engine/EngineTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 

@@ -1,5 +1,5 @@
-#include "app/ShellFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/app/ShellFixture.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,13 +1,13 @@
-#include "app/ShellFixture.h"
 #include "app/kovra4protoApplication.h"
 #include "foundation/commands/CommandIDs.h"
-#include "service/auth/AuthTestSupport.h"
 #include "service/auth/Pkce.h"
-#include "service/auth/ScriptedKeyring.h"
 #include "service/auth/TokenKeyStore.h"
 #include "service/auth/TokenStore.h"
 #include "standin/StandIn.h"
 #include "support/RecordingLauncher.h"
+#include "support/app/ShellFixture.h"
+#include "support/service/auth/AuthTestSupport.h"
+#include "support/service/auth/ScriptedKeyring.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "app/kovra4protoApplication.h"
 #include "foundation/dialogs/StatusView.h"
-#include "service/engine/EngineTestSupport.h"
 #include "support/BrowserDouble.h"
 #include "support/ComponentProbe.h"
+#include "support/EnumPrinters.h"
 #include "support/PrivateDisplay.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/SoundCardDouble.h"
@@ -10,6 +10,7 @@
 #include "support/TestEnvironment.h"
 #include "support/UserInput.h"
 #include "support/XEvents.h"
+#include "support/service/engine/EngineTestSupport.h"
 #include "views/TabButton.h"
 
 #include <algorithm>

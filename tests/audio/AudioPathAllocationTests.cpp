@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "audio/AudioTestSupport.h"
 #include "audio/TransportPlayer.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
 #include "support/AllocationCounter.h"
 #include "support/TestEnvironment.h"
+#include "support/audio/AudioTestSupport.h"
 
 using audio_test::StemSettings;
 using audio_test::TestProject;

@@ -5,6 +5,7 @@
 #include "audio/vesp/AlignedArray.h"
 #include "audio/vesp/Fft.h"
 #include "audio/vesp/FftwPlanner.h"
+#include "support/EnumPrinters.h"
 #include "support/TestEnvironment.h"
 
 namespace

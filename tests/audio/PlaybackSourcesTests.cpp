@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 #include <limits>
 
-#include "audio/AudioTestSupport.h"
 #include "audio/OriginalSource.h"
 #include "audio/StemSource.h"
 #include "foundation/tree/Identifiers.h"
+#include "support/audio/AudioTestSupport.h"
 
 using audio_test::StemSettings;
 using audio_test::TestProject;

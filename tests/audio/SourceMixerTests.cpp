@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 
-#include "audio/AudioTestSupport.h"
 #include "audio/SourceMixer.h"
 #include "foundation/tree/Identifiers.h"
+#include "support/audio/AudioTestSupport.h"
 
 using audio_test::StemSettings;
 using audio_test::TestProject;

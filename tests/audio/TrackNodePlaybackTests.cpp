@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "audio/AudioTestSupport.h"
 #include "audio/TransportPlayer.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/OriginalTrack.h"
 #include "model/Separation.h"
 #include "support/TestEnvironment.h"
+#include "support/audio/AudioTestSupport.h"
 
 namespace
 {

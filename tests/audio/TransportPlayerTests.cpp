@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "audio/AudioTestSupport.h"
 #include "audio/TransportPlayer.h"
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/dialogs/MessageDisplayer.h"
@@ -9,6 +8,7 @@
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
 #include "support/TestEnvironment.h"
+#include "support/audio/AudioTestSupport.h"
 
 using audio_test::StemSettings;
 using audio_test::TestProject;

@@ -3,11 +3,11 @@
 
 #include "export/ExportFormats.h"
 #include "export/ExportJob.h"
-#include "export/ExportProject.h"
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/dialogs/StatusView.h"
 #include "foundation/tree/Identifiers.h"
 #include "support/TestEnvironment.h"
+#include "support/export/ExportProject.h"
 
 #include <atomic>
 #include <csignal>

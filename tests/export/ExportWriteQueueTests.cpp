@@ -4,8 +4,8 @@
 
 #include "export/ExportFileWriter.h"
 #include "export/ExportFormats.h"
-#include "export/ExportTestSupport.h"
 #include "export/ExportWriteQueue.h"
+#include "support/export/ExportTestSupport.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "export/ExportTestSupport.h"
 #include "export/Mp3Encoder.h"
 #include "foundation/exceptions/Exceptions.h"
+#include "support/export/ExportTestSupport.h"
 
 #include <algorithm>
 

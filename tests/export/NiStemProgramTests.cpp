@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "export/ExportTestSupport.h"
 #include "export/NiStemTool.h"
+#include "support/export/ExportTestSupport.h"
 
 // The ni-stem program itself, run the way the export runs it.
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "export/ExportTestSupport.h"
 #include "export/NiStemTempFiles.h"
+#include "support/export/ExportTestSupport.h"
 
 using model::NiStemTempFiles;
 

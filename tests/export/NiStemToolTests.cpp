@@ -3,9 +3,9 @@
 #include <thread>
 #include <vector>
 
-#include "export/ExportTestSupport.h"
 #include "export/NiStemTool.h"
 #include "foundation/exceptions/Exceptions.h"
+#include "support/export/ExportTestSupport.h"
 
 using model::NiStemTool;
 

@@ -5,12 +5,13 @@
 #include <thread>
 
 #include "export/ExportFormats.h"
-#include "export/ExportProject.h"
 #include "export/NiStemTool.h"
 #include "export/SourceMixerExporter.h"
 #include "foundation/exceptions/Exceptions.h"
 #include "foundation/session/PrivateTempFolder.h"
 #include "foundation/tree/Identifiers.h"
+#include "support/EnumPrinters.h"
+#include "support/export/ExportProject.h"
 
 using export_test::ExportProject;
 using Outcome = model::SourceMixerExporter::Outcome;

@@ -1,4 +1,5 @@
 #include "foundation/dialogs/NativeFileChoosers.h"
+#include "support/EnumPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -4,11 +4,12 @@
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/ModelController.h"
-#include "model/ModelTestSupport.h"
 #include "model/ProjectFile.h"
 #include "service/BackgroundWork.h"
+#include "support/EnumPrinters.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TestEnvironment.h"
+#include "support/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -215,8 +216,12 @@ TEST_F (ModelControllerTest, AutomaticSeparationCommandsTickAndOrderTheChosenTyp
 
     juce::Array<juce::CommandID> commands;
     controller->getAllCommands (commands);
-    EXPECT_EQ (commands, juce::Array<juce::CommandID> ({0x30000, 0x30001, 0x30002, 0x30004, 0x30005, 0x30008,
-                                                        0x30009, 0x3000A, 0x3000B, 0x3000C, 0x3000D}));
+    EXPECT_EQ (commands, juce::Array<juce::CommandID> (
+                             {CommandIDs::openProject, CommandIDs::clearRecentFiles,
+                              CommandIDs::importAudioFile, CommandIDs::saveProject, CommandIDs::saveProjectAs,
+                              CommandIDs::enableAutomaticExtraction, CommandIDs::autoExtract4Stems,
+                              CommandIDs::autoExtractAcapella, CommandIDs::autoExtractBacking,
+                              CommandIDs::autoExtractDrums, CommandIDs::autoExtractBass}));
 
     EXPECT_FALSE (infoFor (CommandIDs::enableAutomaticExtraction).flags &
                   juce::ApplicationCommandInfo::isTicked);

@@ -4,9 +4,9 @@
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/ModelController.h"
-#include "model/ModelTestSupport.h"
 #include "model/ProjectFile.h"
 #include "support/TestEnvironment.h"
+#include "support/model/ModelTestSupport.h"
 
 #include <csignal>
 #include <gtest/gtest.h>

@@ -3,9 +3,9 @@
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/ModelController.h"
-#include "model/ModelTestSupport.h"
 #include "service/BackgroundWork.h"
 #include "support/TestEnvironment.h"
+#include "support/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "foundation/errors/ErrorLog.h"
 #include "foundation/exceptions/Exceptions.h"
 #include "foundation/tree/Identifiers.h"
-#include "model/ModelTestSupport.h"
 #include "model/Project.h"
 #include "support/TestEnvironment.h"
+#include "support/model/ModelTestSupport.h"
 
 #include <gtest/gtest.h>
 

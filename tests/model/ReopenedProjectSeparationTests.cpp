@@ -1,10 +1,10 @@
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/ModelController.h"
-#include "model/ModelTestSupport.h"
 #include "service/BackgroundWork.h"
 #include "service/auth/TokenStore.h"
-#include "service/engine/EngineTestSupport.h"
+#include "support/model/ModelTestSupport.h"
+#include "support/service/engine/EngineTestSupport.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "export/ExportTestSupport.h"
 #include "selfcheck/AudioFileChecks.h"
-#include "selfcheck/SelfCheckTestSupport.h"
+#include "support/export/ExportTestSupport.h"
+#include "support/selfcheck/SelfCheckTestSupport.h"
 
 using selfcheck_test::FunctionTest;
 using tests::AudioFileChecks;

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <sys/stat.h>
 
-#include "export/ExportTestSupport.h"
 #include "selfcheck/TestFolders.h"
+#include "support/export/ExportTestSupport.h"
 
 namespace
 {

@@ -2,10 +2,10 @@
 
 #include <stdexcept>
 
-#include "selfcheck/SelfCheckTestSupport.h"
 #include "selfcheck/SubTest.h"
 #include "selfcheck/TestThread.h"
 #include "support/TestEnvironment.h"
+#include "support/selfcheck/SelfCheckTestSupport.h"
 
 using selfcheck_test::CapturedLog;
 using selfcheck_test::FunctionTest;

@@ -3,7 +3,7 @@
 #include "foundation/settings/SettingsKeys.h"
 #include "service/ServerSelector.h"
 #include "service/ServiceBehaviour.h"
-#include "service/auth/AuthTestSupport.h"
+#include "support/service/auth/AuthTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <thread>

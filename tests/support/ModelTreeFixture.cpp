@@ -64,8 +64,7 @@ juce::ValueTree ModelTreeFixture::addProject (int index, const juce::String& nam
 
 juce::ValueTree ModelTreeFixture::projectNode (int index) const
 {
-    return KovraValueTree::getChild (KovraValueTree::withIndexPrefix (rootHandle(), index),
-                                     ids::project.toString());
+    return KovraValueTree::getChild (KovraValueTree::withIndexPrefix (rootHandle(), index), ids::project);
 }
 
 juce::ValueTree ModelTreeFixture::addSeparation (int projectIndex, int separationType,

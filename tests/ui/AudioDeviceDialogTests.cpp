@@ -1,6 +1,6 @@
 #include "support/TestEnvironment.h"
+#include "support/ui/FakeAudioDevices.h"
 #include "ui/AudioDeviceDialog.h"
-#include "ui/FakeAudioDevices.h"
 
 #include <gtest/gtest.h>
 

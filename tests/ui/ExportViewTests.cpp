@@ -1,6 +1,7 @@
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
+#include "support/EnumPrinters.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TestEnvironment.h"
 #include "ui/DialogWindowExport.h"

@@ -1,14 +1,14 @@
 #include "BuildConfig.h"
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/tree/Identifiers.h"
+#include "model/OriginalTrack.h"
 #include "support/CapturedAnalytics.h"
 #include "support/ComponentProbe.h"
 #include "support/ModelTreeFixture.h"
 #include "support/RecordingCommandTarget.h"
 #include "support/TestEnvironment.h"
-#include "model/OriginalTrack.h"
-#include "views/HomePageTestSupport.h"
-#include "views/TrackAreaFixture.h"
+#include "support/views/HomePageTestSupport.h"
+#include "support/views/TrackAreaFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -40,8 +40,8 @@ protected:
         auto& track = *originals.emplace_back (std::make_unique<model::OriginalTrack>());
         track.file = std::make_shared<juce::File> (
             views_test::writeTone (test_support::getTemporaryHome().getChildFile (name + ".wav"), 1.0));
-        const auto node = KovraValueTree::getChild (KovraValueTree::withIndexPrefix (tree.rootHandle(), index),
-                                                    ids::originalTrack.toString());
+        const auto node = KovraValueTree::getChild (
+            KovraValueTree::withIndexPrefix (tree.rootHandle(), index), ids::originalTrack);
         KovraValueTree::setPointer (node, ids::file, &track);
     }
 
@@ -236,7 +236,7 @@ TEST_F (CentralFrameViewTest, OwnsRefreshHomePageWhichReloadsEvenBehindAProject)
 
     juce::Array<juce::CommandID> commands;
     view.getAllCommands (commands);
-    EXPECT_EQ (commands, juce::Array<juce::CommandID> ({0x3002C}));
+    EXPECT_EQ (commands, juce::Array<juce::CommandID> ({CommandIDs::refreshHomePage}));
 
     juce::ApplicationCommandInfo info (CommandIDs::refreshHomePage);
     view.getCommandInfo (CommandIDs::refreshHomePage, info);
@@ -274,7 +274,9 @@ TEST (HomePageSelector, OffersThreeHomePagesOfWhichProdStaysSelected)
 
     juce::Array<juce::CommandID> commands;
     selector->getAllCommands (commands);
-    EXPECT_EQ (commands, juce::Array<juce::CommandID> ({0x30029, 0x3002A, 0x3002B}));
+    EXPECT_EQ (commands,
+               juce::Array<juce::CommandID> ({CommandIDs::useTestingHomePage, CommandIDs::useInsidersHomePage,
+                                              CommandIDs::useProdHomePage}));
 
     for (const auto id : commands)
     {
@@ -282,7 +284,9 @@ TEST (HomePageSelector, OffersThreeHomePagesOfWhichProdStaysSelected)
 
         juce::ApplicationCommandInfo info (id);
         selector->getCommandInfo (id, info);
-        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0, id == 0x3002B) << id;
+        EXPECT_EQ ((info.flags & juce::ApplicationCommandInfo::isTicked) != 0,
+                   id == CommandIDs::useProdHomePage)
+            << id;
     }
 
     EXPECT_EQ (selector->getSelectedHomePage(), 2);

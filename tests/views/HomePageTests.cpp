@@ -1,14 +1,15 @@
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/platform/WebViewHelper.h"
 #include "support/CapturedAnalytics.h"
+#include "support/EnumPrinters.h"
 #include "support/ModelTreeFixture.h"
 #include "support/PrivateDisplay.h"
 #include "support/RecordingLauncher.h"
 #include "support/SpawnedProgram.h"
 #include "support/TestEnvironment.h"
 #include "support/XEvents.h"
+#include "support/views/HomePageTestSupport.h"
 #include "views/HomePagePolicy.h"
-#include "views/HomePageTestSupport.h"
 #include "views/WebBrowserReleaser.h"
 
 #include <csignal>

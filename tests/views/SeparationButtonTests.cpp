@@ -1,7 +1,8 @@
 #include "foundation/tree/Identifiers.h"
+#include "support/EnumPrinters.h"
 #include "support/ModelTreeFixture.h"
 #include "support/TestEnvironment.h"
-#include "views/ProjectRequests.h"
+#include "support/views/ProjectRequests.h"
 #include "views/SeparationButton.h"
 
 #include <gtest/gtest.h>

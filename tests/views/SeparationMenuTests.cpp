@@ -3,8 +3,8 @@
 #include "support/ComponentProbe.h"
 #include "support/ModelTreeFixture.h"
 #include "support/TestEnvironment.h"
-#include "views/EngineReports.h"
-#include "views/ProjectRequests.h"
+#include "support/views/EngineReports.h"
+#include "support/views/ProjectRequests.h"
 #include "views/SeparationMenuView.h"
 
 #include <gtest/gtest.h>
@@ -131,7 +131,9 @@ TEST_F (SeparationMenuTest, TheHeaderSumsUpTheEngine)
     for (const auto& c : cases)
     {
         test_support::pushEngineReport (tree.engineNode(), {0, c.pending, 0.0, 0, 2, c.working, c.waiting});
-        EXPECT_EQ (view.getHeaderLabel().getText(), c.header) << c.pending << c.working << c.waiting;
+        EXPECT_EQ (view.getHeaderLabel().getText(), c.header)
+            << "pending " << c.pending << ", working " << std::boolalpha << c.working << ", waiting "
+            << c.waiting;
     }
 }
 

@@ -1,8 +1,9 @@
 #include "foundation/tree/Identifiers.h"
 #include "support/CapturedAnalytics.h"
+#include "support/EnumPrinters.h"
 #include "support/ModelTreeFixture.h"
 #include "support/TestEnvironment.h"
-#include "views/EngineReports.h"
+#include "support/views/EngineReports.h"
 #include "views/SeparationMenuView.h"
 #include "views/SeparationView.h"
 

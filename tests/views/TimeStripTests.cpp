@@ -1,8 +1,8 @@
 #include "foundation/settings/SettingsKeys.h"
 #include "support/ComponentProbe.h"
 #include "support/WriteRecorder.h"
+#include "support/views/TrackAreaFixture.h"
 #include "views/TimeView.h"
-#include "views/TrackAreaFixture.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "support/CapturedAnalytics.h"
 #include "support/WriteRecorder.h"
-#include "views/TrackAreaFixture.h"
+#include "support/views/TrackAreaFixture.h"
 #include "views/TrackControlPanelOriginalView.h"
 #include "views/TrackControlPanelStemView.h"
 

@@ -2,10 +2,10 @@
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "model/ModelController.h"
-#include "model/ModelTestSupport.h"
 #include "support/CapturedAnalytics.h"
 #include "support/WriteRecorder.h"
-#include "views/TrackAreaFixture.h"
+#include "support/model/ModelTestSupport.h"
+#include "support/views/TrackAreaFixture.h"
 
 namespace
 {
@@ -117,8 +117,7 @@ protected:
     juce::ValueTree liveStemNode (int type, int index) const
     {
         const auto separation = KovraValueTree::withIndexPrefix (projectHandle(), type);
-        return KovraValueTree::getChild (KovraValueTree::withIndexPrefix (separation, index),
-                                         ids::stemTrack.toString());
+        return KovraValueTree::getChild (KovraValueTree::withIndexPrefix (separation, index), ids::stemTrack);
     }
 
     settings::SharedSettings settingsHolder;
@@ -148,8 +147,10 @@ TEST_F (TrackMixerViewTest, ANewAreaShowsTheWholeTrackAndOffersOnlyTheZoomsThatM
 
     juce::Array<juce::CommandID> owned;
     view.getAllCommands (owned);
-    EXPECT_EQ (owned, juce::Array<juce::CommandID> (
-                          {0x30013, 0x30014, 0x30015, 0x30016, 0x30017, 0x30018, 0x30019}));
+    EXPECT_EQ (owned, juce::Array<juce::CommandID> ({CommandIDs::zoomIn, CommandIDs::zoomOut,
+                                                     CommandIDs::zoomReset, CommandIDs::zoomToSelection,
+                                                     CommandIDs::centerAroundCurrentPosition,
+                                                     CommandIDs::moveLeft, CommandIDs::moveRight}));
     EXPECT_FALSE (view.perform (Invocation (CommandIDs::exportAudio)));
 
     juce::ApplicationCommandInfo info (CommandIDs::zoomIn);

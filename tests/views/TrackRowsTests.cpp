@@ -1,7 +1,7 @@
 #include "support/WriteRecorder.h"
+#include "support/views/TrackAreaFixture.h"
 #include "views/SeparatedTracksView.h"
 #include "views/StemActivation.h"
-#include "views/TrackAreaFixture.h"
 
 namespace
 {

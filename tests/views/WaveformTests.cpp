@@ -1,4 +1,4 @@
-#include "views/TrackAreaFixture.h"
+#include "support/views/TrackAreaFixture.h"
 #include "views/Waveform.h"
 
 namespace

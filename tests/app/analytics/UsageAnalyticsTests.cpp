@@ -1,8 +1,8 @@
-#include "app/ShellFixture.h"
 #include "app/analytics/AnalyticsUserProperties.h"
 #include "app/analytics/GoogleAnalyticsDestination.h"
 #include "app/analytics/UsageAnalytics.h"
 #include "standin/StandIn.h"
+#include "support/app/ShellFixture.h"
 
 #include <juce_analytics/juce_analytics.h>
 

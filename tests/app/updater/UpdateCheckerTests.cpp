@@ -1,5 +1,5 @@
 #include "app/updater/UpdateChecker.h"
-#include "app/updater/UpdaterTestSupport.h"
+#include "support/app/updater/UpdaterTestSupport.h"
 
 namespace
 {

@@ -1,5 +1,6 @@
 #include "app/updater/DownloadUpdateThread.h"
-#include "app/updater/UpdaterTestSupport.h"
+#include "support/EnumPrinters.h"
+#include "support/app/updater/UpdaterTestSupport.h"
 
 namespace
 {

@@ -1,7 +1,8 @@
 #include "app/updater/DialogUpdater.h"
-#include "app/updater/UpdaterTestSupport.h"
 #include "foundation/settings/SettingsKeys.h"
+#include "support/EnumPrinters.h"
 #include "support/RecordingLauncher.h"
+#include "support/app/updater/UpdaterTestSupport.h"
 
 namespace
 {

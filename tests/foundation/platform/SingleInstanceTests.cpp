@@ -2,6 +2,7 @@
 #include <juce_events/juce_events.h>
 
 #include "foundation/platform/SingleInstance.h"
+#include "support/EnumPrinters.h"
 #include "support/TestEnvironment.h"
 
 #include <sys/socket.h>

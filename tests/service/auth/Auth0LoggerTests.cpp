@@ -3,9 +3,9 @@
 #include "foundation/platform/Launcher.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "service/auth/Auth0Logger.h"
-#include "service/auth/AuthTestSupport.h"
 #include "standin/StandIn.h"
 #include "support/TestEnvironment.h"
+#include "support/service/auth/AuthTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_analytics/juce_analytics.h>

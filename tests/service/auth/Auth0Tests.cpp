@@ -1,11 +1,11 @@
 #include "foundation/exceptions/Exceptions.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "service/auth/Auth0.h"
-#include "service/auth/AuthTestSupport.h"
 #include "service/auth/Pkce.h"
 #include "service/auth/TokenStore.h"
 #include "standin/StandIn.h"
 #include "support/TestEnvironment.h"
+#include "support/service/auth/AuthTestSupport.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

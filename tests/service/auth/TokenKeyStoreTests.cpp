@@ -1,8 +1,8 @@
-#include "service/auth/AuthTestSupport.h"
-#include "service/auth/ScriptedKeyring.h"
 #include "service/auth/TokenKeyStore.h"
 #include "service/auth/TokenStore.h"
 #include "support/TestEnvironment.h"
+#include "support/service/auth/AuthTestSupport.h"
+#include "support/service/auth/ScriptedKeyring.h"
 
 #include <gtest/gtest.h>
 

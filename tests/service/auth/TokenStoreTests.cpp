@@ -1,8 +1,8 @@
 #include "foundation/settings/SettingsKeys.h"
-#include "service/auth/AuthTestSupport.h"
 #include "service/auth/TokenKeyStore.h"
 #include "service/auth/TokenSealer.h"
 #include "service/auth/TokenStore.h"
+#include "support/service/auth/AuthTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -1,4 +1,3 @@
-#include "EngineTestSupport.h"
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/errors/ErrorLog.h"
 #include "foundation/exceptions/Exceptions.h"
@@ -6,6 +5,8 @@
 #include "service/auth/Auth0.h"
 #include "service/auth/TokenStore.h"
 #include "service/engine/SeparationEngine.h"
+#include "support/EnumPrinters.h"
+#include "support/service/engine/EngineTestSupport.h"
 
 #include <atomic>
 #include <utility>

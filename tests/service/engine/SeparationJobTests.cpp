@@ -1,7 +1,8 @@
-#include "EngineTestSupport.h"
 #include "service/engine/ProjectCache.h"
 #include "service/engine/UploadName.h"
+#include "support/EnumPrinters.h"
 #include "support/TestEnvironment.h"
+#include "support/service/engine/EngineTestSupport.h"
 
 using engine::JobState;
 using engine::SeparationThread;

@@ -1,4 +1,4 @@
-#include "audio/AudioTestSupport.h"
+#include "support/audio/AudioTestSupport.h"
 
 #include <cmath>
 #include <cstring>

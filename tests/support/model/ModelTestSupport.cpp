@@ -1,4 +1,4 @@
-#include "model/ModelTestSupport.h"
+#include "support/model/ModelTestSupport.h"
 
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/exceptions/Exceptions.h"

@@ -1,4 +1,4 @@
-#include "export/ExportProject.h"
+#include "support/export/ExportProject.h"
 
 #include "foundation/tree/Identifiers.h"
 
@@ -59,7 +59,7 @@ ExportProject::ExportProject (int stems, int channels, int lengthInSamples,
     const auto source = resources.getChildFile ("song.wav");
     writeWavWithMetadata (source, sum, originalMetadata);
 
-    projectNode = KovraValueTree::createChild (ids::project.toString(),
+    projectNode = KovraValueTree::createChild (ids::project,
                                                KovraValueTree::withIndexPrefix (KovraValueTree (root), 0));
     projectNode.setProperty (ids::projectName, "song", nullptr);
     projectNode.setProperty (ids::selectedSeparation, numStems > 0 ? "0" : "-1", nullptr);

@@ -1,4 +1,4 @@
-#include "views/TrackAreaFixture.h"
+#include "support/views/TrackAreaFixture.h"
 
 namespace views_test
 {
@@ -93,14 +93,14 @@ void TrackAreaFixture::select (int separationType)
 
 juce::ValueTree TrackAreaFixture::originalNode() const
 {
-    return KovraValueTree::getChild (projectHandle(), ids::originalTrack.toString());
+    return KovraValueTree::getChild (projectHandle(), ids::originalTrack);
 }
 
 juce::ValueTree TrackAreaFixture::stemNode (int separationType, int index) const
 {
     const auto separationHandle = KovraValueTree::withIndexPrefix (projectHandle(), separationType);
     return KovraValueTree::getChild (KovraValueTree::withIndexPrefix (separationHandle, index),
-                                     ids::stemTrack.toString());
+                                     ids::stemTrack);
 }
 
 std::unique_ptr<UI::TrackMixerView> TrackAreaFixture::makeArea (int width, int height)

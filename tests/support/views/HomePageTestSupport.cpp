@@ -1,4 +1,4 @@
-#include "views/HomePageTestSupport.h"
+#include "support/views/HomePageTestSupport.h"
 
 #include "support/TestEnvironment.h"
 

@@ -3,10 +3,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include "audio/TransportPlayer.h"
-#include "export/ExportTestSupport.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "model/OriginalTrack.h"
 #include "model/Separation.h"
+#include "support/export/ExportTestSupport.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
-#include "export/ExportTestSupport.h"
 #include "support/TestEnvironment.h"
+#include "support/export/ExportTestSupport.h"
 
 #include <csignal>
 #include <juce_audio_formats/juce_audio_formats.h>

@@ -2,10 +2,10 @@
 
 #include "foundation/session/Session.h"
 #include "service/ServiceBehaviour.h"
-#include "service/auth/AuthTestSupport.h"
 #include "service/engine/SeparationThread.h"
 #include "standin/StandIn.h"
 #include "support/TestEnvironment.h"
+#include "support/service/auth/AuthTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "app/FakeDocumentModel.h"
 #include "app/MainWindow.h"
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "support/TestEnvironment.h"
+#include "support/app/FakeDocumentModel.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "selfcheck/SelfCheckTestSupport.h"
+#include "support/selfcheck/SelfCheckTestSupport.h"
 
 namespace selfcheck_test
 {
