@@ -12,6 +12,7 @@
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
 #include "service/engine/SeparationEngine.h"
+#include "ui/Palette.h"
 
 #include <juce_analytics/juce_analytics.h>
 
@@ -19,26 +20,34 @@ namespace
 {
 constexpr int defaultWidth = 1100;
 constexpr int defaultHeight = 706;
-constexpr int firstRecentFileItemId = 100;
 constexpr float separatorThickness = 2.0f;
 
 /** The separation menu ends this far above the top of its button. */
 constexpr int separationMenuGap = 15;
 constexpr int audioDeviceDialogWidth = 400;
 constexpr int audioDeviceDialogHeight = 500;
-const juce::Colour dialogBackground (0xff22252d);
 const char* const deviceSetupTag = "DEVICESETUP";
 const char* const outputDeviceAttribute = "audioOutputDeviceName";
 const char* const sharedDeviceAttribute = "audioDeviceName";
 
-/** The scrolling commands in the order of their modes 0, 1 and 2. */
-constexpr std::array<CommandIDs, 3> scrollingCommands{CommandIDs::noScrolling, CommandIDs::pageScrolling,
-                                                      CommandIDs::followPlayheadScrolling};
-
-int scrollingModeOf (juce::CommandID id)
+/** Which scrolling mode each scrolling command chooses. */
+struct ScrollingCommand
 {
-    const auto found = std::find (scrollingCommands.begin(), scrollingCommands.end(), id);
-    return found != scrollingCommands.end() ? (int)std::distance (scrollingCommands.begin(), found) : -1;
+    CommandIDs command;
+    UI::TrackMixerView::ScrollingMode mode;
+};
+
+constexpr std::array<ScrollingCommand, 3> scrollingCommands{{
+    {CommandIDs::noScrolling, UI::TrackMixerView::noScrolling},
+    {CommandIDs::pageScrolling, UI::TrackMixerView::pageScrolling},
+    {CommandIDs::followPlayheadScrolling, UI::TrackMixerView::followScrolling},
+}};
+
+const ScrollingCommand* findScrollingCommand (juce::CommandID id)
+{
+    const auto found = std::find_if (scrollingCommands.begin(), scrollingCommands.end(),
+                                     [id] (const auto& entry) { return entry.command == id; });
+    return found != scrollingCommands.end() ? &*found : nullptr;
 }
 
 /** A set-up without an output device records that there was none, not a choice of the user's. */
@@ -61,6 +70,8 @@ juce::PropertiesFile& userSettings (settings::SharedSettings& holder)
 MainComponent::MainComponent (const DocumentModelFactory& makeModel)
     : UI::KovraValueTreeListener (KovraValueTree (juce::ValueTree())), model (makeModel())
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     {
         settings::SharedSettings settings;
         auto& file = userSettings (settings);
@@ -89,6 +100,8 @@ MainComponent::MainComponent (const DocumentModelFactory& makeModel)
 
 MainComponent::~MainComponent()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     unregisterTarget();
 
     {
@@ -178,37 +191,51 @@ void MainComponent::componentVisibilityChanged (juce::Component& component)
 
 void MainComponent::attachTo (KovraValueTree handle)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     valueTree = handle;
     rootListener.attach (handle.tree);
 }
 
 void MainComponent::openProject (const juce::File& projectFile)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     model->openProject (projectFile);
 }
 
 void MainComponent::handleSignInCallback (const juce::String& redirectAddress)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     signIn->handleCallbackUrl (redirectAddress);
 }
 
 bool MainComponent::hasUnsavedProjects() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return model->hasUnsavedProjects();
 }
 
 bool MainComponent::isLoggedIn() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return signIn != nullptr && signIn->isLoggedIn();
 }
 
 bool MainComponent::currentProjectHasSeparation() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return model->currentProjectHasSeparation();
 }
 
 void MainComponent::removeMissingRecentFiles()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto& recent = model->getRecentFiles();
 
     for (auto i = recent.getNumFiles(); --i >= 0;)
@@ -218,6 +245,8 @@ void MainComponent::removeMissingRecentFiles()
 
 int MainComponent::addRecentFilesToMenu (juce::PopupMenu& menu)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto& recent = model->getRecentFiles();
     auto added = 0;
 
@@ -237,6 +266,8 @@ int MainComponent::addRecentFilesToMenu (juce::PopupMenu& menu)
 
 void MainComponent::openRecentFile (int index)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     try
     {
         const auto& recent = model->getRecentFiles();
@@ -255,6 +286,8 @@ void MainComponent::openRecentFile (int index)
 
 void MainComponent::showExportDialog()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto sources = centralFrame->getExportSources();
 
     if (exportDialog == nullptr)
@@ -266,6 +299,8 @@ void MainComponent::showExportDialog()
 
 void MainComponent::showAudioDeviceDialog()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (audioDeviceWindow != nullptr)
         return;
 
@@ -276,7 +311,7 @@ void MainComponent::showAudioDeviceDialog()
     juce::DialogWindow::LaunchOptions options;
     options.content.setNonOwned (audioDevicePanel.get());
     options.dialogTitle = TRANS ("Select Audio Device");
-    options.dialogBackgroundColour = dialogBackground;
+    options.dialogBackgroundColour = juce::Colour (UI::palette::background);
     options.componentToCentreAround = this;
     options.escapeKeyTriggersCloseButton = false;
     options.useNativeTitleBar = true;
@@ -322,10 +357,10 @@ void MainComponent::storeAudioDeviceState()
     file.saveIfNeeded();
 }
 
-void MainComponent::setScrollingMode (int mode)
+void MainComponent::setScrollingMode (UI::TrackMixerView::ScrollingMode mode)
 {
     settings::SharedSettings settings;
-    userSettings (settings).setValue (settings_keys::zoomScrolling, mode);
+    userSettings (settings).setValue (settings_keys::zoomScrolling, (int)mode);
 
     // The central frame hands the mode on to the track area it shows.
     centralFrame->setScrollingMode (mode);
@@ -446,8 +481,8 @@ void MainComponent::getAllCommands (juce::Array<juce::CommandID>& commands)
 {
     commands.add (CommandIDs::exportAudio, CommandIDs::selectAudioDevice);
 
-    for (const auto id : scrollingCommands)
-        commands.add (id);
+    for (const auto& entry : scrollingCommands)
+        commands.add (entry.command);
 }
 
 void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommandInfo& info)
@@ -458,15 +493,19 @@ void MainComponent::getCommandInfo (juce::CommandID id, juce::ApplicationCommand
     {
         info.setActive (currentProjectHasSeparation());
     }
-    else if (const auto mode = scrollingModeOf (id); mode >= 0)
+    else if (const auto* scrolling = findScrollingCommand (id))
     {
         settings::SharedSettings settings;
-        info.setTicked (userSettings (settings).getIntValue (settings_keys::zoomScrolling, 0) == mode);
+        const auto chosen = userSettings (settings).getIntValue (settings_keys::zoomScrolling,
+                                                                 UI::TrackMixerView::noScrolling);
+        info.setTicked (chosen == scrolling->mode);
     }
 }
 
 bool MainComponent::perform (const InvocationInfo& info)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     logCommandEvent (info);
 
     if (info.commandID == CommandIDs::exportAudio)
@@ -481,9 +520,9 @@ bool MainComponent::perform (const InvocationInfo& info)
         return true;
     }
 
-    if (const auto mode = scrollingModeOf (info.commandID); mode >= 0)
+    if (const auto* scrolling = findScrollingCommand (info.commandID))
     {
-        setScrollingMode (mode);
+        setScrollingMode (scrolling->mode);
         return true;
     }
 

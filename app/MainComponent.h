@@ -5,6 +5,7 @@
 #include "foundation/commands/CommandManagerTarget.h"
 #include "foundation/tree/KovraValueTreeListener.h"
 #include "foundation/tree/ScopedListener.h"
+#include "model/ModelController.h"
 #include "service/auth/Auth0Logger.h"
 #include "ui/AudioDeviceDialog.h"
 #include "ui/DialogWindowExport.h"
@@ -44,6 +45,11 @@ public:
     bool hasUnsavedProjects() const;
     bool isLoggedIn() const;
     bool currentProjectHasSeparation() const;
+
+    /** The ids of the recent files' menu items, one for each file the model keeps. */
+    static constexpr int firstRecentFileItemId = 100;
+    static constexpr int lastRecentFileItemId =
+        firstRecentFileItemId + model::ModelController::maxRecentFiles - 1;
 
     /** Drops the recent files that no longer exist, the last one first. */
     void removeMissingRecentFiles();
@@ -115,7 +121,7 @@ private:
 
     void createViews();
     void storeAudioDeviceState();
-    void setScrollingMode (int mode);
+    void setScrollingMode (UI::TrackMixerView::ScrollingMode mode);
     void layOutColumn();
     void placeSeparationMenu();
 

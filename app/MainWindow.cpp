@@ -8,6 +8,7 @@
 #include "foundation/errors/ErrorHandler.h"
 #include "foundation/exceptions/Exceptions.h"
 #include "service/ServerSelector.h"
+#include "ui/Palette.h"
 #include "ui/languages/LanguageTable.h"
 #include "views/HomePageSelector.h"
 
@@ -15,10 +16,7 @@ namespace
 {
 constexpr int minimumWidth = 975;
 constexpr int minimumHeight = 570;
-constexpr int firstRecentFileItemId = 100;
-constexpr int lastRecentFileItemId = 109;
 constexpr int fileMenuIndex = 0;
-const juce::Colour menuBarColour (0xff333748);
 const char* const windowTitle = "KOVRA ZADER";
 } // namespace
 
@@ -29,6 +27,8 @@ MainWindow::MainWindow (const juce::String& name, DocumentModelFactory modelFact
           juce::DocumentWindow::allButtons),
       makeModel (std::move (modelFactory))
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     error_handler::ErrorHandler::getInstance().setParentComponent (this);
     setUsingNativeTitleBar (true);
 
@@ -47,7 +47,7 @@ MainWindow::MainWindow (const juce::String& name, DocumentModelFactory modelFact
     if (auto* bar = getMenuBarComponent())
     {
         bar->setLookAndFeel (&menuLookAndFeel);
-        bar->setColour (juce::TextButton::buttonColourId, menuBarColour);
+        bar->setColour (juce::TextButton::buttonColourId, juce::Colour (UI::palette::panel));
     }
 
     buildContent();
@@ -66,6 +66,8 @@ MainWindow::MainWindow (const juce::String& name, DocumentModelFactory modelFact
 
 MainWindow::~MainWindow()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     analytics::logEvent (analytics_events::stop, {}, analytics_events::sessionEvent);
 
     // The content goes while the menu bar is still there, so the size it saves
@@ -105,6 +107,8 @@ void MainWindow::applyResizeLimits()
 
 void MainWindow::closeButtonPressed()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (auto* application = juce::JUCEApplicationBase::getInstance())
         application->systemRequestedQuit();
 }
@@ -133,6 +137,8 @@ void MainWindow::addCommands (juce::PopupMenu& menu, std::initializer_list<juce:
 
 juce::PopupMenu MainWindow::getMenuForIndex (int menuIndex, const juce::String&)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto menu = makeMenu();
 
     switch (menuIndex)
@@ -234,10 +240,13 @@ void MainWindow::createHelpMenu (juce::PopupMenu& menu)
 
 void MainWindow::menuItemSelected (int itemId, int menuIndex)
 {
-    if (menuIndex == fileMenuIndex && itemId >= firstRecentFileItemId && itemId <= lastRecentFileItemId)
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    if (menuIndex == fileMenuIndex && itemId >= MainComponent::firstRecentFileItemId &&
+        itemId <= MainComponent::lastRecentFileItemId)
     {
         if (mainComponent != nullptr)
-            mainComponent->openRecentFile (itemId - firstRecentFileItemId);
+            mainComponent->openRecentFile (itemId - MainComponent::firstRecentFileItemId);
 
         return;
     }
@@ -266,6 +275,8 @@ void MainWindow::onRestartPromptClosed (juce::WeakReference<MainWindow> window, 
 
 void MainWindow::changeLanguage (bool confirmed)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! confirmed)
         return;
 
@@ -297,17 +308,23 @@ void MainWindow::updateLanguageUserProperty()
 
 bool MainWindow::hasUnsavedProjects() const
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     return mainComponent != nullptr && mainComponent->hasUnsavedProjects();
 }
 
 void MainWindow::openProject (const juce::File& projectFile)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (mainComponent != nullptr)
         mainComponent->openProject (projectFile);
 }
 
 void MainWindow::handleSignInCallback (const juce::String& redirectAddress)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (mainComponent != nullptr)
         mainComponent->handleSignInCallback (redirectAddress);
 }

@@ -2,6 +2,7 @@
 
 #include "foundation/fonts/ApplicationFonts.h"
 #include "ui/FlexLayout.h"
+#include "ui/Palette.h"
 
 #include <BinaryData.h>
 #include <BuildConfig.h>
@@ -11,7 +12,6 @@ namespace UI
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff22252d;
 constexpr float lineHeight = 14.0f;
 
 const juce::String productName ("KOVRA ZADER");
@@ -81,7 +81,7 @@ std::unique_ptr<juce::Label> AboutDialog::makeLabel (const juce::String& text, f
     font.setHeight (fontHeight);
     label->setFont (font);
     label->setJustificationType (juce::Justification::centred);
-    label->setColour (juce::Label::textColourId, juce::Colour (0xffffffff));
+    label->setColour (juce::Label::textColourId, juce::Colour (palette::white));
     label->setText (text, juce::dontSendNotification);
     addAndMakeVisible (*label);
     return label;
@@ -117,7 +117,7 @@ void AboutDialog::setCredits (const juce::StringArray& firstOffice, const juce::
 
 void AboutDialog::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (backgroundColour));
+    g.fillAll (juce::Colour (palette::background));
 }
 
 void AboutDialog::rebuildLayout (float width)

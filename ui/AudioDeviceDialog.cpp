@@ -1,11 +1,12 @@
 #include "ui/AudioDeviceDialog.h"
 
+#include "ui/Palette.h"
+
 namespace UI
 {
 
 namespace
 {
-const juce::Colour boxBackground (0xff22252d);
 constexpr int refreshIntervalMs = 1000;
 constexpr int topMargin = 15;
 } // namespace
@@ -34,7 +35,8 @@ AudioDeviceDialog::AudioDeviceDialog (juce::AudioDeviceManager& deviceManager, i
         for (int i = 0; i < types.size(); ++i)
             deviceTypeDropDown->addItem (types.getUnchecked (i)->getTypeName(), i + 1);
 
-        deviceTypeDropDown->setColour (juce::ComboBox::backgroundColourId, boxBackground);
+        deviceTypeDropDown->setColour (juce::ComboBox::backgroundColourId,
+                                       juce::Colour (palette::background));
         addAndMakeVisible (*deviceTypeDropDown);
         deviceTypeDropDown->onChange = [this] { updateDeviceType(); };
 

@@ -1,14 +1,13 @@
 #include "ui/AudioDeviceSettingsPanel.h"
 
 #include "ui/AudioDeviceDialog.h"
+#include "ui/Palette.h"
 
 namespace UI
 {
 
 namespace
 {
-const juce::Colour boxBackground (0xff22252d);
-const juce::Colour noItemsColour (0xff808080);
 constexpr double fallbackSampleRate = 48000.0;
 constexpr std::array<int, 3> offeredBufferSizes{256, 512, 1024};
 constexpr int bottomPadding = 4;
@@ -25,7 +24,7 @@ std::unique_ptr<juce::Label> makeLabelLeftOf (juce::Component& owner, const juce
 std::unique_ptr<juce::ComboBox> makeBox (juce::Component& parent)
 {
     auto box = std::make_unique<juce::ComboBox>();
-    box->setColour (juce::ComboBox::backgroundColourId, boxBackground);
+    box->setColour (juce::ComboBox::backgroundColourId, juce::Colour (palette::background));
     parent.addAndMakeVisible (*box);
     return box;
 }
@@ -169,8 +168,9 @@ void AudioDeviceSettingsPanel::updateOutputsComboBox()
             if (setup.maxNumOutputChannels > 0)
             {
                 testButton = std::make_unique<juce::TextButton> (TRANS ("Test"), TRANS ("Plays a test tone"));
-                testButton->setColour (juce::TextButton::buttonColourId, boxBackground);
-                testButton->setColour (juce::TextButton::buttonOnColourId, boxBackground);
+                testButton->setColour (juce::TextButton::buttonColourId, juce::Colour (palette::background));
+                testButton->setColour (juce::TextButton::buttonOnColourId,
+                                       juce::Colour (palette::background));
                 addAndMakeVisible (*testButton);
                 testButton->onClick = [this] { setup.manager->playTestSound(); };
             }
@@ -628,7 +628,7 @@ void AudioDeviceSettingsPanel::ChannelSelectorListBox::paint (juce::Graphics& g)
 
     if (items.isEmpty())
     {
-        g.setColour (noItemsColour);
+        g.setColour (juce::Colour (palette::grey));
         g.setFont (0.5f * (float)getRowHeight());
         g.drawText (noItemsText, 0, 0, getWidth(), getHeight() / 2, juce::Justification::centred, true);
     }

@@ -12,15 +12,13 @@
 #include "ui/FormatParameterViewNIStem.h"
 #include "ui/FormatParameterViewOgg.h"
 #include "ui/FormatParameterViewWav.h"
+#include "ui/Palette.h"
 
 namespace UI
 {
 
 namespace
 {
-constexpr juce::uint32 backgroundColour = 0xff22252d;
-constexpr juce::uint32 dimColour = 0xff646878;
-constexpr juce::uint32 white = 0xffffffff;
 constexpr int selectionRadioGroup = 1;
 constexpr int timerIntervalMs = 50;
 
@@ -55,6 +53,18 @@ ExportView::ExportView (juce::WeakReference<model::ExportController> exportContr
     : controller (exportController), stems (sources.stems), stemCount ((int)sources.stems.size()),
       sampleRate (initialSampleRate), bitDepth (initialBitDepth)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
+    readSettings();
+    createChildren (baseName);
+    wireChildren();
+
+    formatBox.setSelectedId (formatIndex + 1, juce::sendNotificationAsync);
+    folderField.setText (outputFolder.getFullPathName(), juce::sendNotificationSync);
+}
+
+void ExportView::readSettings()
+{
     {
         settings::SharedSettings holder;
         formatIndex = holder->getUserSettings()->getIntValue (settings_keys::lastExportFormat, 0);
@@ -67,14 +77,10 @@ ExportView::ExportView (juce::WeakReference<model::ExportController> exportContr
     outputFolder = lastPath.isNotEmpty()
                        ? juce::File (lastPath)
                        : juce::File::getSpecialLocation (juce::File::userDocumentsDirectory);
+}
 
-    auto setUpLabel = [this] (juce::Label& label, const juce::String& text)
-    {
-        label.setFont (labelFont());
-        label.setText (text, juce::dontSendNotification);
-        addAndMakeVisible (label);
-    };
-
+void ExportView::createChildren (const juce::String& baseName)
+{
     setUpLabel (exportToLabel, juce::translate ("Export to :"));
     setUpLabel (chooseAudioLabel, juce::translate ("Choose audio to export :"));
 
@@ -82,19 +88,17 @@ ExportView::ExportView (juce::WeakReference<model::ExportController> exportContr
 
     folderField.setEditable (true, false, false);
     folderField.setLookAndFeel (&croppedLook);
-    folderField.setColour (juce::Label::outlineColourId, juce::Colour (dimColour));
-    folderField.setColour (juce::Label::textColourId, juce::Colour (white));
+    folderField.setColour (juce::Label::outlineColourId, juce::Colour (palette::fieldOutline));
+    folderField.setColour (juce::Label::textColourId, juce::Colour (palette::white));
     folderField.setFont (labelFont());
-    folderField.onTextChange = [this] { setExportEnabled(); };
     addAndMakeVisible (folderField);
 
     for (auto* button : {&browseButton, &exportButton, &cancelButton})
     {
-        button->setColour (juce::TextButton::buttonColourId, juce::Colour (backgroundColour));
-        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (backgroundColour));
+        button->setColour (juce::TextButton::buttonColourId, juce::Colour (palette::background));
+        button->setColour (juce::TextButton::buttonOnColourId, juce::Colour (palette::background));
     }
 
-    browseButton.onClick = [this] { chooseOutputFolder(); };
     addAndMakeVisible (browseButton);
 
     for (const auto& stem : stems)
@@ -123,35 +127,45 @@ ExportView::ExportView (juce::WeakReference<model::ExportController> exportContr
     for (int index = 0; index < model::exportFormatCount; ++index)
         formatBox.addItem (model::exportFormatNames[(size_t)index], index + 1);
 
-    formatBox.setColour (juce::ComboBox::backgroundColourId, juce::Colour (backgroundColour));
-    formatBox.onChange = [this] { formatChanged(); };
+    formatBox.setColour (juce::ComboBox::backgroundColourId, juce::Colour (palette::background));
     addAndMakeVisible (formatBox);
 
     createFormatParameterView();
 
     progressBar.setLookAndFeel (&progressLook);
-    progressBar.setColour (juce::ProgressBar::foregroundColourId, juce::Colour (0xff419bf9));
-    progressBar.setColour (juce::ProgressBar::backgroundColourId, juce::Colour (0xff454d68));
     addAndMakeVisible (progressBar);
 
     exportButton.setButtonText (juce::translate ("Export"));
     exportButton.setEnabled (false);
-    exportButton.onClick = [this] { startExport(); };
     cancelButton.setButtonText (juce::translate ("Cancel"));
-    cancelButton.onClick = [this] { closeDialog(); };
 
     for (auto* button : {&exportButton, &cancelButton})
     {
         button->setLookAndFeel (&corneredLook);
         addAndMakeVisible (*button);
     }
+}
 
-    formatBox.setSelectedId (formatIndex + 1, juce::sendNotificationAsync);
-    folderField.setText (outputFolder.getFullPathName(), juce::sendNotificationSync);
+void ExportView::setUpLabel (juce::Label& label, const juce::String& text)
+{
+    label.setFont (labelFont());
+    label.setText (text, juce::dontSendNotification);
+    addAndMakeVisible (label);
+}
+
+void ExportView::wireChildren()
+{
+    folderField.onTextChange = [this] { setExportEnabled(); };
+    browseButton.onClick = [this] { chooseOutputFolder(); };
+    formatBox.onChange = [this] { formatChanged(); };
+    exportButton.onClick = [this] { startExport(); };
+    cancelButton.onClick = [this] { closeDialog(); };
 }
 
 ExportView::~ExportView()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     stopTimer();
 
     if (controller != nullptr)
@@ -165,7 +179,7 @@ void ExportView::setUpSourceRow (SourceRow& row, const juce::String& name, const
                                  bool whiteText)
 {
     row.toggle.setToggleState (true, juce::dontSendNotification);
-    row.toggle.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (dimColour));
+    row.toggle.setColour (juce::ToggleButton::tickDisabledColourId, juce::Colour (palette::fieldOutline));
     toggleListeners.push_back (
         std::make_unique<ScopedListener<juce::Button, juce::Button::Listener>> (row.toggle, *this));
 
@@ -175,7 +189,7 @@ void ExportView::setUpSourceRow (SourceRow& row, const juce::String& name, const
     row.nameField.setEditable (true, false, false);
     row.nameField.setFont (nameFieldFont());
     row.nameField.setLookAndFeel (&croppedLook);
-    row.nameField.setColour (juce::Label::outlineColourId, juce::Colour (dimColour));
+    row.nameField.setColour (juce::Label::outlineColourId, juce::Colour (palette::fieldOutline));
     row.nameField.setText (fileName, juce::dontSendNotification);
 
     row.extensionLabel.setFont (labelFont());
@@ -183,8 +197,8 @@ void ExportView::setUpSourceRow (SourceRow& row, const juce::String& name, const
 
     if (whiteText)
     {
-        row.nameField.setColour (juce::Label::textColourId, juce::Colour (white));
-        row.extensionLabel.setColour (juce::Label::textColourId, juce::Colour (white));
+        row.nameField.setColour (juce::Label::textColourId, juce::Colour (palette::white));
+        row.extensionLabel.setColour (juce::Label::textColourId, juce::Colour (palette::white));
     }
 
     for (auto* component : std::initializer_list<juce::Component*>{&row.toggle, &row.nameLabel,
@@ -226,6 +240,8 @@ juce::File ExportView::getFolderFromField() const
 
 void ExportView::setExportEnabled()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     exportButton.setEnabled (folderField.getText().isNotEmpty() && formatPanel != nullptr &&
                              formatPanel->isValid());
 }
@@ -254,6 +270,8 @@ int ExportView::getHeightForFormat (int index)
 
 void ExportView::formatChanged()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     const auto selected = formatBox.getSelectedId() - 1;
 
     if (selected < 0 || selected >= model::exportFormatCount)
@@ -320,6 +338,8 @@ void ExportView::buttonClicked (juce::Button* button)
 
 void ExportView::chooseOutputFolder()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     // One chooser at a time: the one still open closes before the next one shows.
     folderChooser.reset();
 
@@ -341,6 +361,8 @@ void ExportView::chooseOutputFolder()
 
 void ExportView::startExport()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (controller == nullptr)
         return;
 
@@ -392,6 +414,8 @@ void ExportView::startExport()
 
 void ExportView::askOverwrite()
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     auto* displayer = MessageDisplayer::getInstanceWithoutCreating();
 
     if (displayer == nullptr)
@@ -417,6 +441,8 @@ void ExportView::askOverwrite()
 
 void ExportView::launchExport (bool confirmed)
 {
+    JUCE_ASSERT_MESSAGE_THREAD
+
     if (! confirmed || controller == nullptr || formatPanel == nullptr)
         return;
 
@@ -501,7 +527,7 @@ void ExportView::closeDialog()
 
 void ExportView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (backgroundColour));
+    g.fillAll (juce::Colour (palette::background));
 }
 
 void ExportView::buildLayout()

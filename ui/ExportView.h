@@ -8,6 +8,7 @@
 #include "ui/LookAndFeelCorneredButton.h"
 #include "ui/LookAndFeelKovraStemsLabelCropped.h"
 #include "ui/LookAndFeelProgressBar.h"
+#include "ui/Palette.h"
 
 #include <memory>
 #include <vector>
@@ -27,7 +28,7 @@ class ExportView : public juce::Component,
     // Declared first so they outlive every child that uses them.
     LookAndFeelCorneredButton corneredLook;
     LookAndFeelKovraStemsLabelCropped croppedLook;
-    LookAndFeelProgressBar progressLook{juce::Colour (0xffededed)};
+    LookAndFeelProgressBar progressLook{juce::Colour (palette::lightText)};
 
 public:
     ExportView (juce::WeakReference<model::ExportController> controller, const ExportSources& sources,
@@ -89,6 +90,16 @@ public:
     juce::TextButton exportButton, cancelButton;
 
 private:
+    /** The format and the folder of the last export. */
+    void readSettings();
+
+    /** Makes and styles the children; they do nothing yet. */
+    void createChildren (const juce::String& baseName);
+
+    /** Connects the children to what they do. */
+    void wireChildren();
+
+    void setUpLabel (juce::Label& label, const juce::String& text);
     void setUpSourceRow (SourceRow& row, const juce::String& name, const juce::String& fileName,
                          bool whiteText);
     void setRowEnabled (SourceRow& row, bool enabled);

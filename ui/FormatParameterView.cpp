@@ -2,6 +2,7 @@
 
 #include "foundation/fonts/ApplicationFonts.h"
 #include "ui/FlexLayout.h"
+#include "ui/Palette.h"
 
 namespace UI
 {
@@ -9,7 +10,6 @@ namespace UI
 namespace
 {
 constexpr float labelFontHeight = 14.0f;
-constexpr juce::uint32 boxBackground = 0xff22252d;
 
 bool isListed (const std::vector<int>& values, int value)
 {
@@ -47,7 +47,7 @@ std::unique_ptr<juce::Label> FormatParameterView::makeRowLabel (const juce::Stri
 
 void FormatParameterView::addBox (juce::ComboBox& box)
 {
-    box.setColour (juce::ComboBox::backgroundColourId, juce::Colour (boxBackground));
+    box.setColour (juce::ComboBox::backgroundColourId, juce::Colour (palette::background));
     addAndMakeVisible (box);
 }
 

@@ -1,5 +1,7 @@
 #include "ui/LevelMeterLookAndFeel.h"
 
+#include "ui/Palette.h"
+
 namespace FFAU
 {
 
@@ -12,10 +14,14 @@ struct DefaultColour
 };
 
 constexpr DefaultColour defaultColours[] = {
-    {LevelMeter::tickMarkColourId, 0xff808080},       {LevelMeter::backgroundColourId, 0xff000000},
-    {LevelMeter::backgroundClipColourId, 0xffff0000}, {LevelMeter::barOutlineColourId, 0xff808080},
-    {LevelMeter::barBackgroundColourId, 0xff000000},  {LevelMeter::levelLowColourId, 0xff00ff00},
-    {LevelMeter::levelMidColourId, 0xffffff00},       {LevelMeter::levelTopColourId, 0xffff0000},
+    {LevelMeter::tickMarkColourId, UI::palette::grey},
+    {LevelMeter::backgroundColourId, UI::palette::black},
+    {LevelMeter::backgroundClipColourId, UI::palette::red},
+    {LevelMeter::barOutlineColourId, UI::palette::grey},
+    {LevelMeter::barBackgroundColourId, UI::palette::black},
+    {LevelMeter::levelLowColourId, UI::palette::green},
+    {LevelMeter::levelMidColourId, UI::palette::yellow},
+    {LevelMeter::levelTopColourId, UI::palette::red},
 };
 
 constexpr float barGap = 1.0f;

@@ -1,6 +1,7 @@
 #include "ui/LookAndFeelKovraStems.h"
 
 #include "foundation/fonts/ApplicationFonts.h"
+#include "ui/Palette.h"
 
 namespace UI
 {
@@ -14,15 +15,17 @@ struct ColourSetting
 };
 
 constexpr ColourSetting colourScheme[] = {
-    {juce::PopupMenu::backgroundColourId, 0xff333748},
-    {juce::PopupMenu::highlightedBackgroundColourId, 0xff22252d},
-    {juce::ResizableWindow::backgroundColourId, 0xff22252d},
-    {juce::ListBox::backgroundColourId, 0xff22252d},
-    {juce::ListBox::textColourId, 0xffededed},
-    {juce::ListBox::outlineColourId, 0xff969aaa},
-    {juce::ComboBox::backgroundColourId, 0xff22252d},
-    {juce::ComboBox::textColourId, 0xffededed},
-    {juce::ComboBox::outlineColourId, 0xff969aaa},
+    {juce::PopupMenu::backgroundColourId, palette::panel},
+    {juce::PopupMenu::highlightedBackgroundColourId, palette::background},
+    {juce::ResizableWindow::backgroundColourId, palette::background},
+    {juce::ListBox::backgroundColourId, palette::background},
+    {juce::ListBox::textColourId, palette::lightText},
+    {juce::ListBox::outlineColourId, palette::outline},
+    {juce::ComboBox::backgroundColourId, palette::background},
+    {juce::ComboBox::textColourId, palette::lightText},
+    {juce::ComboBox::outlineColourId, palette::outline},
+    {juce::ProgressBar::foregroundColourId, palette::accentBlue},
+    {juce::ProgressBar::backgroundColourId, palette::trough},
 };
 
 constexpr float maxControlFontHeight = 14.0f;

@@ -1,13 +1,14 @@
 #include "ui/LookAndFeelMenu.h"
 
 #include "foundation/fonts/ApplicationFonts.h"
+#include "ui/Palette.h"
 
 namespace UI
 {
 
 namespace
 {
-const juce::Colour menuBackground{0xff333748};
+const juce::Colour menuBackground{palette::panel};
 constexpr float popupMenuFontHeight = 18.0f;
 constexpr float inactiveItemOpacity = 0.3f;
 } // namespace

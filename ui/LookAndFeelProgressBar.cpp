@@ -1,11 +1,15 @@
 #include "ui/LookAndFeelProgressBar.h"
 
+#include "ui/Palette.h"
+
 namespace UI
 {
 
 LookAndFeelProgressBar::LookAndFeelProgressBar (const juce::Colour& textColourToUse)
     : textColour (textColourToUse)
 {
+    setColour (juce::ProgressBar::foregroundColourId, juce::Colour (palette::accentBlue));
+    setColour (juce::ProgressBar::backgroundColourId, juce::Colour (palette::trough));
 }
 
 void LookAndFeelProgressBar::drawProgressBar (juce::Graphics& g, juce::ProgressBar& bar, int width,

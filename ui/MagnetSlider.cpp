@@ -1,5 +1,7 @@
 #include "ui/MagnetSlider.h"
 
+#include "ui/Palette.h"
+
 #include <cmath>
 
 namespace UI
@@ -54,7 +56,7 @@ void MagnetSlider::paint (juce::Graphics& g)
     const auto thumbRadius = (float)getLookAndFeel().getSliderThumbRadius (*this);
     const auto height = (float)getHeight();
 
-    g.setColour (juce::Colour (0xffededed));
+    g.setColour (juce::Colour (palette::lightText));
     g.drawLine (x, (height + thumbRadius) / 2.0f, x, (height - thumbRadius) / 2.0f, 1.0f);
 }
 

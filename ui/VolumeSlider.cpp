@@ -1,5 +1,7 @@
 #include "ui/VolumeSlider.h"
 
+#include "ui/Palette.h"
+
 #include <cmath>
 
 namespace UI
@@ -17,6 +19,13 @@ VolumeSlider::VolumeSlider (double magnetPixels) : MagnetSlider (magnetPixels)
 {
     textFromValueFunction = [] (double value) { return gainToText (value); };
     valueFromTextFunction = [] (const juce::String& text) { return textToGain (text); };
+
+    setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    setRange (0.0, maximumGain, 0.0);
+    setSkewFactor (skew, false);
+    setColour (juce::Slider::trackColourId, juce::Colour (palette::accentBlue));
+    setColour (juce::Slider::thumbColourId, juce::Colour (palette::lightText));
+    setColour (juce::Slider::backgroundColourId, juce::Colour (palette::sliderBackground));
 }
 
 juce::String VolumeSlider::gainToText (double value)

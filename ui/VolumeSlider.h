@@ -5,11 +5,18 @@
 namespace UI
 {
 
-/** A magnet slider over a linear gain that reads and writes its value as decibels. */
+/** A magnet slider over a linear gain from 0 to 2 that reads and writes its value as decibels.
+    It has no text box and wears the volume's colours; where it sits and what it writes is its
+    owner's business. */
 class VolumeSlider : public MagnetSlider
 {
 public:
     explicit VolumeSlider (double magnetPixels);
+
+    static constexpr double maximumGain = 2.0;
+
+    /** Gives the lower half of the slider's travel to the quieter gains. */
+    static constexpr double skew = 0.3;
 
     /** "-6.0 dB", or "-Inf" for a level of -99 dB or less. */
     static juce::String gainToText (double gain);

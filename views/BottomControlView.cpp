@@ -3,6 +3,7 @@
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/tree/Identifiers.h"
 #include "service/Separation.h"
+#include "ui/Palette.h"
 #include "views/ViewConstants.h"
 
 namespace UI
@@ -310,7 +311,7 @@ void BottomControlView::showCompletion (const juce::ValueTree& projectNode)
         return;
 
     juce::AttributedString text;
-    text.append (completionText (type), juce::Colour (lightText));
+    text.append (completionText (type), juce::Colour (palette::lightText));
     completionBubble->showAt (getTabbedButtonBar().getTabButton (tab), text, bubbleShownMs, true, false);
 }
 
@@ -330,8 +331,8 @@ void BottomControlView::paint (juce::Graphics& g)
 void BottomControlView::resized()
 {
     juce::TabbedComponent::resized();
-    background = juce::ColourGradient::vertical (juce::Colour (panelColour), 0.0f,
-                                                 juce::Colour (darkBackground), (float)getHeight());
+    background = juce::ColourGradient::vertical (juce::Colour (palette::panel), 0.0f,
+                                                 juce::Colour (palette::background), (float)getHeight());
 }
 
 } // namespace UI

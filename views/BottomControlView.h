@@ -2,6 +2,7 @@
 
 #include "foundation/tree/KovraValueTreeListener.h"
 #include "foundation/tree/ScopedListener.h"
+#include "ui/Palette.h"
 #include "views/TabButton.h"
 #include "views/TabButtonAdd.h"
 #include "views/TabButtonHome.h"
@@ -32,8 +33,8 @@ class BottomControlView : public juce::TabbedComponent,
                           public KovraValueTreeListener
 {
 public:
-    static constexpr juce::uint32 tabColour = 0xff808080;
-    static constexpr juce::uint32 bubbleColour = 0xff3c82c8;
+    static constexpr juce::uint32 tabColour = palette::grey;
+    static constexpr juce::uint32 bubbleColour = palette::selectedBlue;
     static constexpr int bubbleFadeOutMs = 150;
     static constexpr int bubbleShownMs = 5000;
 

@@ -76,9 +76,9 @@ CentralFrameView::~CentralFrameView()
     stopTimer();
 }
 
-std::unique_ptr<TrackArea> CentralFrameView::makeTrackArea (KovraValueTree projectHandle)
+std::unique_ptr<TrackMixerView> CentralFrameView::makeTrackMixerView (KovraValueTree projectHandle)
 {
-    return std::make_unique<TrackArea> (std::move (projectHandle), thumbnailCache);
+    return std::make_unique<TrackMixerView> (std::move (projectHandle), thumbnailCache);
 }
 
 ExportSources CentralFrameView::getExportSources() const
@@ -87,7 +87,7 @@ ExportSources CentralFrameView::getExportSources() const
     return trackMixerView != nullptr ? trackMixerView->getExportSources() : ExportSources();
 }
 
-void CentralFrameView::setScrollingMode (int mode)
+void CentralFrameView::setScrollingMode (TrackMixerView::ScrollingMode mode)
 {
     // The home page has nothing to scroll; the next track area reads the mode from the settings.
     if (trackMixerView != nullptr)
@@ -158,7 +158,7 @@ void CentralFrameView::showCurrentProject()
         return;
     }
 
-    trackMixerView = makeTrackArea (KovraValueTree::withIndexPrefix (valueTree, shown));
+    trackMixerView = makeTrackMixerView (KovraValueTree::withIndexPrefix (valueTree, shown));
     addAndMakeVisible (*trackMixerView);
     resized();
     finishLoadingAnimation (true);

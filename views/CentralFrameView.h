@@ -4,6 +4,7 @@
 #include "foundation/tree/KovraValueTreeListener.h"
 #include "foundation/tree/ScopedListener.h"
 #include "ui/ExportSources.h"
+#include "ui/Palette.h"
 #include "views/WebBrowserComponent.h"
 
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -15,9 +16,6 @@
 
 namespace UI
 {
-
-/** What the frame shows over its whole area while a project is shown: that project's track area. */
-using TrackArea = TrackMixerView;
 
 /** The large middle area of the main window: the home page, or the track area of the shown project.
 
@@ -40,9 +38,9 @@ class CentralFrameView : public juce::Component,
                          public juce::Timer
 {
 public:
-    static constexpr juce::uint32 webViewBackground = 0xff1d2026;
-    static constexpr juce::uint32 overlayTextColour = 0xff333648;
-    static constexpr juce::uint32 importTextColour = 0xff969aaa;
+    static constexpr juce::uint32 webViewBackground = palette::webViewBackground;
+    static constexpr juce::uint32 overlayTextColour = palette::overlayText;
+    static constexpr juce::uint32 importTextColour = palette::outline;
     static constexpr int animationPeriodMs = 25;
     static constexpr int thumbnailCacheSize = 50;
 
@@ -56,8 +54,8 @@ public:
     /** The shown track area's stems and project name; empty on the home page. */
     ExportSources getExportSources() const;
 
-    /** Hands a scrolling mode (0 none, 1 page, 2 follow the playhead) to the shown track area. */
-    void setScrollingMode (int mode);
+    /** Hands a scrolling mode to the shown track area. */
+    void setScrollingMode (TrackMixerView::ScrollingMode mode);
 
     /** Loads the selected home page address into the web view. */
     void refreshHomePage();
@@ -88,7 +86,7 @@ public:
     juce::Label& getStatusLabel() noexcept { return *statusLabel; }
     juce::ImageComponent& getLogoImage() noexcept { return *logoImage; }
     const std::vector<juce::Image>& getLogoFrames() const noexcept { return logoFrames; }
-    TrackArea* getTrackArea() const noexcept { return trackMixerView.get(); }
+    TrackMixerView* getTrackMixerView() const noexcept { return trackMixerView.get(); }
     const std::shared_ptr<juce::AudioThumbnailCache>& getThumbnailCache() const noexcept
     {
         return thumbnailCache;
@@ -98,7 +96,7 @@ private:
     juce::ValueTree rootTree() const { return rootListener.getNode(); }
 
     /** The track area of the project under the handle (the root with the project's index prefix). */
-    std::unique_ptr<TrackArea> makeTrackArea (KovraValueTree projectHandle);
+    std::unique_ptr<TrackMixerView> makeTrackMixerView (KovraValueTree projectHandle);
 
     void createOverlay();
     void layOutOverlay (juce::Rectangle<int> area);
@@ -109,7 +107,7 @@ private:
     void showLogoFrame (int index);
 
     std::shared_ptr<juce::AudioThumbnailCache> thumbnailCache;
-    std::unique_ptr<TrackArea> trackMixerView;
+    std::unique_ptr<TrackMixerView> trackMixerView;
     std::unique_ptr<custom::WebBrowserComponent> webBrowser;
     std::unique_ptr<juce::Label> importLabel;
     std::unique_ptr<juce::Label> welcomeLabel;

@@ -4,6 +4,8 @@
 #include "foundation/analytics/AnalyticsEvents.h"
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/tree/Identifiers.h"
+#include "ui/FlexLayout.h"
+#include "ui/Palette.h"
 #include "views/ViewConstants.h"
 
 #include <BinaryData.h>
@@ -21,30 +23,34 @@ static_assert (meterFlags == 37, "the bar's meter is horizontal, single-channel 
 
 /** The meter's colours, set in this order; the other ids keep the look-and-feel's defaults. */
 constexpr std::pair<int, juce::uint32> meterColours[] = {
-    {FFAU::LevelMeter::backgroundColourId, darkBackground},
-    {FFAU::LevelMeter::tickMarkColourId, 0xff808080},
-    {FFAU::LevelMeter::barOutlineColourId, frameColour},
-    {FFAU::LevelMeter::barBackgroundColourId, darkBackground},
-    {FFAU::LevelMeter::levelLowColourId, 0xff3db468},
-    {FFAU::LevelMeter::levelMidColourId, 0xfffbae42},
-    {FFAU::LevelMeter::levelTopColourId, 0xfff57a5b},
-    {FFAU::LevelMeter::backgroundClipColourId, 0xffff0000},
+    {FFAU::LevelMeter::backgroundColourId, palette::background},
+    {FFAU::LevelMeter::tickMarkColourId, palette::grey},
+    {FFAU::LevelMeter::barOutlineColourId, palette::frame},
+    {FFAU::LevelMeter::barBackgroundColourId, palette::background},
+    {FFAU::LevelMeter::levelLowColourId, palette::leaf},
+    {FFAU::LevelMeter::levelMidColourId, palette::amber},
+    {FFAU::LevelMeter::levelTopColourId, palette::coral},
+    {FFAU::LevelMeter::backgroundClipColourId, palette::red},
 };
 
-constexpr int logoWidth = 200;
-constexpr int logoHeight = 30;
-constexpr int sideMargin = 5;
-constexpr int centreRowMinWidth = 550;
-constexpr int centreRowMaxWidth = 900;
-constexpr int rowHeight = 50;
-constexpr int edgeSpacerWidth = 15;
-constexpr int meterColumnWidth = 160;
-constexpr int meterWidth = 145;
-constexpr int meterHeight = 10;
-constexpr int timeLabelWidth = 200;
+constexpr float logoWidth = 200.0f;
+constexpr float logoHeight = 30.0f;
+constexpr float sideMargin = 5.0f;
+constexpr float centreRowMinWidth = 550.0f;
+constexpr float centreRowMaxWidth = 900.0f;
+constexpr float centreRowGrow = 0.1f;
+constexpr float rowHeight = 50.0f;
+constexpr float edgeSpacerWidth = 15.0f;
+constexpr float spacerGrow = 0.1f;
+constexpr float spacerMinWidth = 15.0f;
+constexpr float spacerMaxWidth = 25.0f;
+constexpr float meterColumnWidth = 160.0f;
+constexpr float meterWidth = 145.0f;
+constexpr float meterHeight = 10.0f;
+constexpr float timeLabelWidth = 200.0f;
+constexpr auto itemWidth = (float)buttonWidth;
+constexpr auto itemHeight = (float)buttonHeight;
 constexpr float timeFontHeight = 20.0f;
-constexpr double volumeMaximum = 2.0;
-constexpr double volumeSkew = 0.3;
 constexpr int volumePopupTimeoutMs = 2000;
 const char* const timeFormat = "%02d:%02d:%03d";
 
@@ -72,8 +78,8 @@ void setUpButton (DrawableButtonEdged& button, const ButtonLook& look)
     button.normalImageHeight = look.height;
     button.onImageWidth = look.onWidth;
     button.onImageHeight = look.onHeight;
-    button.setColour (juce::TextButton::buttonColourId, juce::Colour (panelColour));
-    button.setColour (juce::ComboBox::outlineColourId, juce::Colour (frameColour));
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (palette::panel));
+    button.setColour (juce::ComboBox::outlineColourId, juce::Colour (palette::frame));
     button.setConnectedEdges (look.connectedEdges);
     button.setWantsKeyboardFocus (false);
     button.setTooltip (juce::translate (look.tooltip));
@@ -83,20 +89,6 @@ void setUpButton (DrawableButtonEdged& button, const ButtonLook& look)
 constexpr int left = juce::Button::ConnectedOnLeft;
 constexpr int right = juce::Button::ConnectedOnRight;
 
-juce::FlexItem flexibleSpacer()
-{
-    return juce::FlexItem().withFlex (0.1f).withMinWidth (15.0f).withMaxWidth (25.0f);
-}
-
-juce::FlexItem sized (const juce::FlexItem& item, int width, int height)
-{
-    return item.withWidth ((float)width).withHeight ((float)height);
-}
-
-juce::FlexItem centred (const juce::FlexItem& item)
-{
-    return item.withAlignSelf (juce::FlexItem::AlignSelf::center);
-}
 } // namespace
 
 HeadControlView::HeadControlView (KovraValueTree rootHandle) : KovraValueTreeListener (rootHandle)
@@ -178,22 +170,16 @@ void HeadControlView::createTimeLabel()
     timeLabel.setName (juce::String::formatted (timeFormat, 0, 0, 0));
     timeLabel.setFont (juce::Font (timeFontHeight, juce::Font::plain));
     timeLabel.setJustificationType (juce::Justification::centred);
-    timeLabel.setColour (juce::Label::backgroundColourId, juce::Colour (panelColour));
-    timeLabel.setColour (juce::Label::textColourId, juce::Colour (lightText));
-    timeLabel.setColour (juce::Label::outlineColourId, juce::Colour (frameColour));
+    timeLabel.setColour (juce::Label::backgroundColourId, juce::Colour (palette::panel));
+    timeLabel.setColour (juce::Label::textColourId, juce::Colour (palette::lightText));
+    timeLabel.setColour (juce::Label::outlineColourId, juce::Colour (palette::frame));
     timeLabel.setLookAndFeel (&timeLabelLookAndFeel);
     addAndMakeVisible (timeLabel);
 }
 
 void HeadControlView::createVolumeSlider()
 {
-    volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    volumeSlider.setRange (0.0, volumeMaximum, 0.0);
     volumeSlider.setValue (1.0, juce::dontSendNotification);
-    volumeSlider.setSkewFactor (volumeSkew, false);
-    volumeSlider.setColour (juce::Slider::trackColourId, juce::Colour (accentBlue));
-    volumeSlider.setColour (juce::Slider::thumbColourId, juce::Colour (lightText));
-    volumeSlider.setColour (juce::Slider::backgroundColourId, juce::Colour (0xff4b4b4b));
     volumeSlider.setPopupDisplayEnabled (true, false, this, volumePopupTimeoutMs);
     volumeSlider.setTooltip (juce::translate ("General Volume"));
     volumeSlider.onValueChange = [this] { volumeChanged(); };
@@ -216,64 +202,60 @@ void HeadControlView::buildLayout()
     buildCentreRow();
     buildMeterColumn();
 
-    mainRow.flexWrap = juce::FlexBox::Wrap::noWrap;
-    mainRow.justifyContent = juce::FlexBox::JustifyContent::spaceBetween;
-    mainRow.alignContent = juce::FlexBox::AlignContent::center;
-    mainRow.items.add (centred (sized (juce::FlexItem (logo), logoWidth, logoHeight)));
+    setUpBox (mainRow, juce::FlexBox::Direction::row, juce::FlexBox::AlignContent::center,
+              juce::FlexBox::JustifyContent::spaceBetween);
+    mainRow.items.add (centred (fixedItem (logo, logoWidth, logoHeight)));
     mainRow.items.add (juce::FlexItem (centreRow)
-                           .withHeight ((float)rowHeight)
-                           .withMinWidth ((float)centreRowMinWidth)
-                           .withMaxWidth ((float)centreRowMaxWidth)
-                           .withFlex (0.1f));
-    mainRow.items.add (sized (juce::FlexItem (meterColumn), meterColumnWidth, rowHeight));
+                           .withHeight (rowHeight)
+                           .withMinWidth (centreRowMinWidth)
+                           .withMaxWidth (centreRowMaxWidth)
+                           .withFlex (centreRowGrow));
+    mainRow.items.add (fixedItem (meterColumn, meterColumnWidth, rowHeight));
 }
 
 void HeadControlView::buildButtonGroups()
 {
-    fileGroup.flexWrap = juce::FlexBox::Wrap::noWrap;
-    fileGroup.justifyContent = juce::FlexBox::JustifyContent::spaceBetween;
-    fileGroup.alignContent = juce::FlexBox::AlignContent::center;
+    setUpBox (fileGroup, juce::FlexBox::Direction::row, juce::FlexBox::AlignContent::center,
+              juce::FlexBox::JustifyContent::spaceBetween);
 
     for (auto* button : {&importButton, &openButton, &saveButton})
-        fileGroup.items.add (centred (sized (juce::FlexItem (*button), buttonWidth, buttonHeight)));
+        fileGroup.items.add (centred (fixedItem (*button, itemWidth, itemHeight)));
 
-    transportGroup.flexWrap = juce::FlexBox::Wrap::noWrap;
-    transportGroup.justifyContent = juce::FlexBox::JustifyContent::center;
-    transportGroup.alignContent = juce::FlexBox::AlignContent::center;
+    setUpBox (transportGroup, juce::FlexBox::Direction::row, juce::FlexBox::AlignContent::center,
+              juce::FlexBox::JustifyContent::center);
 
     for (auto* button : {&backButton, &playButton, &loopButton})
-        transportGroup.items.add (sized (juce::FlexItem (*button), buttonWidth, buttonHeight));
+        transportGroup.items.add (fixedItem (*button, itemWidth, itemHeight));
 }
 
 void HeadControlView::buildCentreRow()
 {
-    centreRow.flexWrap = juce::FlexBox::Wrap::noWrap;
-    centreRow.justifyContent = juce::FlexBox::JustifyContent::spaceBetween;
-    centreRow.alignContent = juce::FlexBox::AlignContent::center;
+    setUpBox (centreRow, juce::FlexBox::Direction::row, juce::FlexBox::AlignContent::center,
+              juce::FlexBox::JustifyContent::spaceBetween);
 
+    const auto spacer =
+        flexibleSpace (spacerGrow).withMinWidth (spacerMinWidth).withMaxWidth (spacerMaxWidth);
     auto& items = centreRow.items;
-    items.add (juce::FlexItem ((float)edgeSpacerWidth, 0.0f));
-    items.add (flexibleSpacer());
+    items.add (juce::FlexItem (edgeSpacerWidth, 0.0f));
+    items.add (spacer);
     // Keeps the middle of the bar clear of the logo, which is wider than the meter column.
-    items.add (juce::FlexItem ((float)(meterColumnWidth - logoWidth + buttonWidth), (float)buttonHeight));
-    items.add (centred (sized (juce::FlexItem (fileGroup), 3 * buttonWidth, buttonHeight)));
-    items.add (flexibleSpacer());
-    items.add (centred (sized (juce::FlexItem (timeLabel), timeLabelWidth, buttonHeight)));
-    items.add (flexibleSpacer());
-    items.add (centred (sized (juce::FlexItem (transportGroup), 3 * buttonWidth, buttonHeight)));
-    items.add (flexibleSpacer());
-    items.add (centred (sized (juce::FlexItem (exportButton), buttonWidth, buttonHeight)));
-    items.add (juce::FlexItem ((float)edgeSpacerWidth, 0.0f));
+    items.add (juce::FlexItem (meterColumnWidth - logoWidth + itemWidth, itemHeight));
+    items.add (centred (fixedItem (fileGroup, 3 * itemWidth, itemHeight)));
+    items.add (spacer);
+    items.add (centred (fixedItem (timeLabel, timeLabelWidth, itemHeight)));
+    items.add (spacer);
+    items.add (centred (fixedItem (transportGroup, 3 * itemWidth, itemHeight)));
+    items.add (spacer);
+    items.add (centred (fixedItem (exportButton, itemWidth, itemHeight)));
+    items.add (juce::FlexItem (edgeSpacerWidth, 0.0f));
 }
 
 void HeadControlView::buildMeterColumn()
 {
-    meterColumn.flexWrap = juce::FlexBox::Wrap::noWrap;
-    meterColumn.flexDirection = juce::FlexBox::Direction::column;
-    meterColumn.alignContent = juce::FlexBox::AlignContent::flexStart;
-    meterColumn.justifyContent = juce::FlexBox::JustifyContent::flexStart;
-    meterColumn.items.add (sized (juce::FlexItem (volumeSlider), meterColumnWidth, buttonHeight));
-    meterColumn.items.add (centred (sized (juce::FlexItem (levelMeter), meterWidth, meterHeight)));
+    setUpBox (meterColumn, juce::FlexBox::Direction::column, juce::FlexBox::AlignContent::flexStart,
+              juce::FlexBox::JustifyContent::flexStart);
+    meterColumn.items.add (fixedItem (volumeSlider, meterColumnWidth, itemHeight));
+    meterColumn.items.add (centred (fixedItem (levelMeter, meterWidth, meterHeight)));
 }
 
 void HeadControlView::attachTo (KovraValueTree handle)
@@ -338,8 +320,8 @@ void HeadControlView::setMeterSource (FFAU::LevelMeterSource* source)
 
 void HeadControlView::resized()
 {
-    mainRow.performLayout (juce::Rectangle<float> ((float)sideMargin, 0.0f,
-                                                   (float)(getWidth() - 2 * sideMargin), (float)getHeight()));
+    mainRow.performLayout (
+        juce::Rectangle<float> (sideMargin, 0.0f, (float)getWidth() - 2 * sideMargin, (float)getHeight()));
 }
 
 void HeadControlView::enableTransportButtons (bool loaded)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Palette.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace UI
@@ -9,7 +11,7 @@ namespace UI
 class LineSeparation : public juce::Component
 {
 public:
-    static constexpr juce::uint32 lineColour = 0xff3c4050;
+    static constexpr juce::uint32 lineColour = palette::frame;
 
     explicit LineSeparation (float lineThickness);
 

@@ -1,6 +1,7 @@
 #include "views/SeparatedTracksView.h"
 
 #include "foundation/tree/Identifiers.h"
+#include "ui/Palette.h"
 #include "views/StemActivation.h"
 #include "views/ViewConstants.h"
 
@@ -14,9 +15,8 @@ constexpr char debleedKeys[] = {'x', 'c', 'v', 'b'};
 
 juce::Colour stemColour (int type)
 {
-    using view_constants::stemColours;
-    const auto other = (int)std::size (stemColours) - 1;
-    return juce::Colour (stemColours[juce::isPositiveAndBelow (type, other) ? type : other]);
+    const auto other = (int)std::size (palette::stemColours) - 1;
+    return juce::Colour (palette::stemColours[juce::isPositiveAndBelow (type, other) ? type : other]);
 }
 
 juce::KeyPress debleedKey (int rowIndex)

@@ -2,6 +2,7 @@
 
 #include "foundation/tree/Identifiers.h"
 #include "service/Separation.h"
+#include "ui/Palette.h"
 
 #include <cstdlib>
 
@@ -31,11 +32,11 @@ struct StateLook
 };
 
 constexpr std::array<StateLook, 5> stateLooks{{
-    {0xff333748, 0xffededed, false, false, false, Click::unchanged, "Launch"},
-    {0xff333748, 0xffededed, true, false, false, Click::launch, "Launch"},
-    {0xff262936, 0xff454d68, false, false, false, Click::unchanged, "Processing"},
-    {0xffadb0b7, 0xff22252d, true, false, true, Click::select, "Select"},
-    {0xff3c82c8, 0xffededed, true, true, true, Click::nothing, nullptr},
+    {palette::panel, palette::lightText, false, false, false, Click::unchanged, "Launch"},
+    {palette::panel, palette::lightText, true, false, false, Click::launch, "Launch"},
+    {palette::processingButton, palette::trough, false, false, false, Click::unchanged, "Processing"},
+    {palette::selectableButton, palette::background, true, false, true, Click::select, "Select"},
+    {palette::selectedBlue, palette::lightText, true, true, true, Click::nothing, nullptr},
 }};
 
 const char* const separationWord = "Separation";

@@ -2,6 +2,7 @@
 
 #include "foundation/tree/KovraValueTree.h"
 #include "foundation/tree/ScopedListener.h"
+#include "ui/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -35,7 +36,7 @@ public:
     };
 
     static constexpr int radioGroup = 1;
-    static constexpr juce::uint32 outlineColour = 0xff454d68;
+    static constexpr juce::uint32 outlineColour = palette::trough;
 
     /** A button for the separation type, with its translated name, in state 0 and attached to nothing. */
     explicit SeparationButton (int separationType);

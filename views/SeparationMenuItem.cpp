@@ -5,6 +5,8 @@
 #include "foundation/tree/Identifiers.h"
 #include "service/Separation.h"
 #include "service/SeparationStatus.h"
+#include "ui/FlexLayout.h"
+#include "ui/Palette.h"
 
 namespace UI
 {
@@ -17,29 +19,19 @@ constexpr int cancelButtonSize = 15;
 constexpr int cancelButtonStartWidth = 30;
 constexpr int cancelButtonStartHeight = 20;
 
+// The text column's width is the item's less this; the cancel column and a margin share the rest
+constexpr float textInset = 50.0f;
+constexpr float textColumnInset = 30.0f;
+constexpr float rightMargin = 5.0f;
+constexpr float nameGap = 2.0f;
+constexpr float detailGap = 4.0f;
+constexpr float progressHeight = 7.0f;
+
 /** A diagonal cross with square arm ends, drawn in black. */
 const char* const cancelIconSvg =
     R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 96 96">)"
     R"(<polygon fill="#000000" points="96,14 82,0 48,34 14,0 0,14 34,48 0,82 14,96 48,62 82,96 96,82 62,48"/></svg>)";
 
-const juce::Colour iconBlack (0xff000000);
-const juce::Colour iconGrey (0xff808080);
-const juce::Colour iconWhite (0xffffffff);
-
-juce::FlexItem fixedItem (float width, float height)
-{
-    return juce::FlexItem().withWidth (width).withHeight (height).withFlex (0.0f, 1.0f);
-}
-
-juce::FlexBox centredBox (juce::FlexBox::Direction direction)
-{
-    juce::FlexBox box;
-    box.flexDirection = direction;
-    box.alignContent = juce::FlexBox::AlignContent::center;
-    box.alignItems = juce::FlexBox::AlignItems::center;
-    box.justifyContent = juce::FlexBox::JustifyContent::center;
-    return box;
-}
 } // namespace
 
 SeparationMenuItem::SeparationMenuItem (KovraValueTree projectHandle, juce::String name, int type)
@@ -55,14 +47,12 @@ SeparationMenuItem::SeparationMenuItem (KovraValueTree projectHandle, juce::Stri
 
     detailLabel = std::make_unique<juce::Label>();
     detailLabel->setFont (getApplicationFont().withHeight (detailFontHeight));
-    detailLabel->setColour (juce::Label::textColourId, juce::Colour (detailColour));
+    detailLabel->setColour (juce::Label::textColourId, juce::Colour (palette::statusText));
     updateStatusText();
     addAndMakeVisible (*detailLabel);
 
     progressBar = std::make_unique<juce::ProgressBar> (progress);
     progressBar->setPercentageDisplay (false);
-    progressBar->setColour (juce::ProgressBar::foregroundColourId, juce::Colour (progressColour));
-    progressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colour (progressBackground));
     addAndMakeVisible (*progressBar);
 
     createCancelButton();
@@ -79,15 +69,15 @@ SeparationMenuItem::~SeparationMenuItem()
 void SeparationMenuItem::createCancelButton()
 {
     cancelIcon = juce::Drawable::createFromImageData (cancelIconSvg, std::strlen (cancelIconSvg));
-    cancelIcon->replaceColour (iconBlack, iconGrey);
+    cancelIcon->replaceColour (juce::Colour (palette::black), juce::Colour (palette::grey));
     cancelIconOver = cancelIcon->createCopy();
-    cancelIconOver->replaceColour (iconGrey, iconWhite);
+    cancelIconOver->replaceColour (juce::Colour (palette::grey), juce::Colour (palette::white));
 
     cancelButton = std::make_unique<juce::DrawableButton> (juce::String(),
                                                            juce::DrawableButton::ImageOnButtonBackground);
     cancelButton->setImages (cancelIcon.get(), cancelIconOver.get());
     cancelButton->setSize (cancelButtonStartWidth, cancelButtonStartHeight);
-    cancelButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (cancelBackground));
+    cancelButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (palette::background));
     cancelButton->onClick = [this] { postCancel(); };
     addAndMakeVisible (*cancelButton);
 
@@ -156,43 +146,28 @@ void SeparationMenuItem::resized()
 {
     const auto width = (float)getWidth();
     const auto height = (float)getHeight();
-    const auto textWidth = width - 50.0f;
+    const auto textWidth = width - textInset;
 
     auto textColumn = centredBox (juce::FlexBox::Direction::column);
-    textColumn.items.add (
-        juce::FlexItem (*nameLabel).withWidth (textWidth).withHeight (nameFontHeight).withFlex (0.0f, 1.0f));
-    textColumn.items.add (fixedItem (textWidth, 2.0f));
-    textColumn.items.add (juce::FlexItem (*detailLabel)
-                              .withWidth (textWidth)
-                              .withHeight (detailFontHeight)
-                              .withFlex (0.0f, 1.0f));
-    textColumn.items.add (fixedItem (textWidth, 4.0f));
-    textColumn.items.add (
-        juce::FlexItem (*progressBar).withWidth (textWidth).withHeight (7.0f).withFlex (0.0f, 1.0f));
-    textColumn.items.add (fixedItem (textWidth, 4.0f));
+    textColumn.items.add (fixedItem (*nameLabel, textWidth, nameFontHeight));
+    textColumn.items.add (fixedItem (textWidth, nameGap));
+    textColumn.items.add (fixedItem (*detailLabel, textWidth, detailFontHeight));
+    textColumn.items.add (fixedItem (textWidth, detailGap));
+    textColumn.items.add (fixedItem (*progressBar, textWidth, progressHeight));
+    textColumn.items.add (fixedItem (textWidth, detailGap));
 
     auto buttonColumn = centredBox (juce::FlexBox::Direction::column);
-    buttonColumn.items.add (juce::FlexItem().withHeight ((float)(getHeight() / 2)).withFlex (0.0f, 1.0f));
-    buttonColumn.items.add (juce::FlexItem (*cancelButton)
-                                .withWidth ((float)cancelButtonSize)
-                                .withHeight ((float)cancelButtonSize)
-                                .withFlex (0.0f, 1.0f));
+    buttonColumn.items.add (juce::FlexItem().withHeight ((float)(getHeight() / 2)));
+    buttonColumn.items.add (fixedItem (*cancelButton, (float)cancelButtonSize, (float)cancelButtonSize));
 
-    juce::FlexBox row;
-    row.flexDirection = juce::FlexBox::Direction::row;
-    row.flexWrap = juce::FlexBox::Wrap::noWrap;
+    auto row = makeBox (juce::FlexBox::Direction::row, juce::FlexBox::AlignItems::center,
+                        juce::FlexBox::JustifyContent::spaceBetween);
     row.alignContent = juce::FlexBox::AlignContent::spaceBetween;
-    row.alignItems = juce::FlexBox::AlignItems::center;
-    row.justifyContent = juce::FlexBox::JustifyContent::spaceBetween;
-    row.items.add (
-        juce::FlexItem (textColumn).withWidth (width - 30.0f).withHeight (height).withFlex (0.0f, 1.0f));
+    row.items.add (fixedItem (textColumn, width - textColumnInset, height));
     // Sized like the button and the item: an item of no size gets no height in a centred row,
     // which would squash the button to nothing.
-    row.items.add (juce::FlexItem (buttonColumn)
-                       .withWidth ((float)cancelButtonSize)
-                       .withHeight (height)
-                       .withFlex (0.0f, 1.0f));
-    row.items.add (juce::FlexItem().withWidth (5.0f).withFlex (0.0f, 1.0f));
+    row.items.add (fixedItem (buttonColumn, (float)cancelButtonSize, height));
+    row.items.add (juce::FlexItem().withWidth (rightMargin));
 
     row.performLayout (getLocalBounds());
 }

@@ -3,6 +3,7 @@
 #include "foundation/tree/KovraValueTreeListener.h"
 #include "foundation/tree/ScopedListener.h"
 #include "ui/LookAndFeelKovraStemsLabelCropped.h"
+#include "ui/Palette.h"
 
 #include <juce_analytics/juce_analytics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -26,10 +27,6 @@ class SeparationMenuItem : public juce::Component, public KovraValueTreeListener
 {
 public:
     static constexpr int itemHeight = 65;
-    static constexpr juce::uint32 detailColour = 0xffd3d3d3;
-    static constexpr juce::uint32 progressColour = 0xff419bf9;
-    static constexpr juce::uint32 progressBackground = 0xff454d68;
-    static constexpr juce::uint32 cancelBackground = 0xff22252d;
 
     /** An item for the project under the handle (the root with the project's index prefix). */
     SeparationMenuItem (KovraValueTree projectHandle, juce::String projectName, int separationType);

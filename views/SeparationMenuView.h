@@ -2,6 +2,7 @@
 
 #include "foundation/tree/KovraValueTreeListener.h"
 #include "foundation/tree/ScopedListener.h"
+#include "ui/Palette.h"
 #include "views/LineSeparation.h"
 #include "views/SeparationMenu.h"
 
@@ -29,8 +30,8 @@ class SeparationMenuView : public juce::Component,
 public:
     static constexpr int width = 500;
     static constexpr int height = 230;
-    static constexpr juce::uint32 cancelAllColour = 0xff333748;
-    static constexpr juce::uint32 cancelAllOutline = 0xff3c4050;
+    static constexpr juce::uint32 cancelAllColour = palette::panel;
+    static constexpr juce::uint32 cancelAllOutline = palette::frame;
 
     explicit SeparationMenuView (KovraValueTree rootHandle);
     ~SeparationMenuView() override;

@@ -5,6 +5,8 @@
 #include "foundation/tree/Identifiers.h"
 #include "service/Separation.h"
 #include "service/SeparationStatus.h"
+#include "ui/FlexLayout.h"
+#include "ui/Palette.h"
 #include "views/AnimationFrames.h"
 #include "views/SeparationMenuView.h"
 #include "views/ViewConstants.h"
@@ -14,46 +16,32 @@ namespace UI
 
 namespace
 {
-constexpr int separationTypeCount = 5;
 constexpr float optionsFontHeight = 15.0f;
 constexpr float statusFontHeight = 15.0f;
 constexpr float optionsLabelWidth = 160.0f;
+constexpr float optionsLabelHeight = 30.0f;
 constexpr float edgeGrow = 0.01f;
 constexpr float edgeMinWidth = 20.0f;
 constexpr float menuGap = 30.0f;
 constexpr float downOpacity = 0.8f;
+
+// The menu and status side, and the same room left of the buttons, at the widest
+constexpr double maxSideWidth = 300.0;
+constexpr float minMenuRowWidth = 160.0f;
+constexpr float buttonGrow = 0.5f;
+constexpr float sideGrow = 1.0f;
+// What the status column gives up of its side, beside half a button's width
+constexpr double statusInset = 15.0;
+constexpr double progressInset = 23.0;
+constexpr double menuRowInset = 45.0;
+constexpr float statusHeight = 17.0f;
+constexpr float progressHeightShare = 0.25f; // of a button's height
 
 const char* const optionsText = "Separation Options";
 const char* const readyText = "Ready to process";
 const char* const logInNeededText = "Log In needed";
 const char* const menuTooltip = "Separation Menu";
 
-/** Every item of the panel's boxes: no order, shrinking, no basis, no margin. */
-juce::FlexItem flexItem (float grow)
-{
-    return juce::FlexItem().withFlex (grow, 1.0f, 0.0f);
-}
-
-juce::FlexItem flexItem (juce::Component& component, float grow)
-{
-    return juce::FlexItem (component).withFlex (grow, 1.0f, 0.0f);
-}
-
-juce::FlexItem flexItem (juce::FlexBox& box, float grow)
-{
-    return juce::FlexItem (box).withFlex (grow, 1.0f, 0.0f);
-}
-
-juce::FlexBox makeBox (juce::FlexBox::Direction direction, juce::FlexBox::AlignItems alignItems,
-                       juce::FlexBox::JustifyContent justify)
-{
-    juce::FlexBox box;
-    box.flexDirection = direction;
-    box.alignContent = juce::FlexBox::AlignContent::center;
-    box.alignItems = alignItems;
-    box.justifyContent = justify;
-    return box;
-}
 } // namespace
 
 SeparationView::SeparationView (KovraValueTree rootHandle, std::shared_ptr<SeparationMenuView> menu)
@@ -92,11 +80,13 @@ SeparationView::~SeparationView()
 
 void SeparationView::createSeparationButtons()
 {
-    for (int type = 0; type < separationTypeCount; ++type)
+    const auto typeCount = separations::getSeparationTypeCount();
+
+    for (int type = 0; type < typeCount; ++type)
     {
         auto button = std::make_unique<SeparationButton> (type);
         const auto left = type > 0 ? juce::Button::ConnectedOnLeft : 0;
-        const auto right = type < separationTypeCount - 1 ? juce::Button::ConnectedOnRight : 0;
+        const auto right = type < typeCount - 1 ? juce::Button::ConnectedOnRight : 0;
         button->setConnectedEdges (left | right);
         addAndMakeVisible (*button);
         separationButtons.push_back (std::move (button));
@@ -108,8 +98,8 @@ void SeparationView::createMenuButton()
     menuButton = std::make_unique<ImageButtonEdged>();
     menuButton->setEnabled (false);
     showMenuImage (menuIcon);
-    menuButton->setColour (juce::TextButton::buttonColourId, juce::Colour (view_constants::panelColour));
-    menuButton->setColour (juce::ComboBox::outlineColourId, juce::Colour (view_constants::frameColour));
+    menuButton->setColour (juce::TextButton::buttonColourId, juce::Colour (palette::panel));
+    menuButton->setColour (juce::ComboBox::outlineColourId, juce::Colour (palette::frame));
     menuButton->setWantsKeyboardFocus (false);
     menuButton->setClickingTogglesState (true);
     menuButton->setTooltip (TRANS (menuTooltip));
@@ -128,7 +118,7 @@ void SeparationView::createStatus()
     statusLabel = std::make_unique<juce::Label>();
     statusLabel->setText (TRANS (readyText), juce::dontSendNotification);
     statusLabel->setFont (getApplicationFont().withHeight (statusFontHeight));
-    statusLabel->setColour (juce::Label::textColourId, juce::Colour (statusTextColour));
+    statusLabel->setColour (juce::Label::textColourId, juce::Colour (palette::statusText));
     statusLabel->setJustificationType (juce::Justification::centredLeft);
     statusLabel->setMinimumHorizontalScale (1.0f);
     statusLabel->setLookAndFeel (&croppedLookAndFeel);
@@ -136,8 +126,6 @@ void SeparationView::createStatus()
 
     progressBar = std::make_unique<juce::ProgressBar> (progress);
     progressBar->setPercentageDisplay (false);
-    progressBar->setColour (juce::ProgressBar::foregroundColourId, juce::Colour (progressColour));
-    progressBar->setColour (juce::ProgressBar::backgroundColourId, juce::Colour (progressBackground));
     addAndMakeVisible (*progressBar);
 }
 
@@ -283,48 +271,53 @@ int SeparationView::getMenuButtonRight() const
 
 void SeparationView::resized()
 {
+    using Direction = juce::FlexBox::Direction;
+    using Items = juce::FlexBox::AlignItems;
+    using Justify = juce::FlexBox::JustifyContent;
+
     const auto bw = (double)separationButtonWidth;
     const auto bh = (float)separationButtonHeight;
-    const auto side = (float)juce::jmin (((double)getWidth() - 5.0 * bw) / 2.0, 300.0);
+    const auto buttons = (double)separationButtons.size();
+    const auto side = (float)juce::jmin (((double)getWidth() - buttons * bw) / 2.0, maxSideWidth);
 
-    auto statusColumn = makeBox (juce::FlexBox::Direction::column, juce::FlexBox::AlignItems::stretch,
-                                 juce::FlexBox::JustifyContent::spaceBetween);
-    statusColumn.items.add (
-        flexItem (*statusLabel, 0.0f).withWidth ((float)(side - bw / 2.0 - 15.0)).withHeight (17.0f));
-    statusColumn.items.add (flexItem (*progressBar, 0.0f)
-                                .withWidth ((float)(side - bw / 2.0 - 23.0))
-                                .withHeight (bh / 4.0f)
-                                .withAlignSelf (juce::FlexItem::AlignSelf::center));
+    auto statusColumn = makeBox (Direction::column, Items::stretch, Justify::spaceBetween);
+    statusColumn.items.add (fixedItem (*statusLabel, (float)(side - bw / 2.0 - statusInset), statusHeight));
+    statusColumn.items.add (centred (
+        fixedItem (*progressBar, (float)(side - bw / 2.0 - progressInset), bh * progressHeightShare)));
 
-    auto menuRow = makeBox (juce::FlexBox::Direction::row, juce::FlexBox::AlignItems::stretch,
-                            juce::FlexBox::JustifyContent::center);
-    menuRow.items.add (flexItem (*menuButton, 0.0f).withWidth ((float)(bw / 2.0)).withHeight (bh));
-    menuRow.items.add (flexItem (0.0f).withWidth (menuGap));
-    menuRow.items.add (
-        flexItem (statusColumn, 0.0f).withWidth ((float)(side - bw / 2.0 - 45.0)).withHeight (bh));
+    auto menuRow = makeBox (Direction::row, Items::stretch, Justify::center);
+    menuRow.items.add (fixedItem (*menuButton, (float)(bw / 2.0), bh));
+    menuRow.items.add (juce::FlexItem().withWidth (menuGap));
+    menuRow.items.add (fixedItem (statusColumn, (float)(side - bw / 2.0 - menuRowInset), bh));
 
-    auto buttonRow = makeBox (juce::FlexBox::Direction::row, juce::FlexBox::AlignItems::stretch,
-                              juce::FlexBox::JustifyContent::center);
+    auto buttonRow = makeBox (Direction::row, Items::stretch, Justify::center);
 
     for (auto& button : separationButtons)
-        buttonRow.items.add (flexItem (*button, 0.5f)
+        buttonRow.items.add (juce::FlexItem (*button)
+                                 .withFlex (buttonGrow)
                                  .withMinWidth ((float)(separationButtonWidth / 2))
                                  .withMaxWidth ((float)bw)
                                  .withMinHeight (bh)
                                  .withMaxHeight (bh));
 
-    auto outer = makeBox (juce::FlexBox::Direction::row, juce::FlexBox::AlignItems::center,
-                          juce::FlexBox::JustifyContent::spaceBetween);
-    outer.flexWrap = juce::FlexBox::Wrap::noWrap;
-    outer.items.add (flexItem (edgeGrow).withMinWidth (edgeMinWidth));
-    outer.items.add (flexItem (edgeGrow).withMinWidth (edgeMinWidth));
+    const auto edge = flexibleSpace (edgeGrow).withMinWidth (edgeMinWidth);
+    auto outer = makeBox (Direction::row, Items::center, Justify::spaceBetween);
+    outer.items.add (edge);
+    outer.items.add (edge);
     outer.items.add (
-        flexItem (1.0f).withMinWidth (0.0f).withMaxWidth (side - optionsLabelWidth).withHeight (bh));
-    outer.items.add (flexItem (optionsLabel, 0.0f).withWidth (optionsLabelWidth).withHeight (30.0f));
-    outer.items.add (flexItem (buttonRow, 0.5f).withMaxWidth ((float)(5.0 * bw)).withHeight (bh));
-    outer.items.add (flexItem (edgeGrow).withMinWidth (edgeMinWidth));
-    outer.items.add (flexItem (menuRow, 1.0f).withMinWidth (160.0f).withMaxWidth (side).withHeight (bh));
-    outer.items.add (flexItem (edgeGrow).withMinWidth (edgeMinWidth));
+        flexibleSpace (sideGrow).withMinWidth (0.0f).withMaxWidth (side - optionsLabelWidth).withHeight (bh));
+    outer.items.add (fixedItem (optionsLabel, optionsLabelWidth, optionsLabelHeight));
+    outer.items.add (juce::FlexItem (buttonRow)
+                         .withFlex (buttonGrow)
+                         .withMaxWidth ((float)(buttons * bw))
+                         .withHeight (bh));
+    outer.items.add (edge);
+    outer.items.add (juce::FlexItem (menuRow)
+                         .withFlex (sideGrow)
+                         .withMinWidth (minMenuRowWidth)
+                         .withMaxWidth (side)
+                         .withHeight (bh));
+    outer.items.add (edge);
 
     outer.performLayout (getLocalBounds());
 }

@@ -4,6 +4,7 @@
 #include "foundation/tree/ScopedListener.h"
 #include "ui/ImageButtonEdged.h"
 #include "ui/LookAndFeelKovraStemsLabelCropped.h"
+#include "ui/Palette.h"
 #include "views/SeparationButton.h"
 
 #include <juce_analytics/juce_analytics.h>
@@ -41,9 +42,6 @@ public:
     static constexpr int separationButtonWidth = 100;
     static constexpr int separationButtonHeight = 30;
     static constexpr int animationPeriodMs = 25;
-    static constexpr juce::uint32 statusTextColour = 0xffd3d3d3;
-    static constexpr juce::uint32 progressColour = 0xff419bf9;
-    static constexpr juce::uint32 progressBackground = 0xff454d68;
 
     SeparationView (KovraValueTree rootHandle, std::shared_ptr<SeparationMenuView> menu);
     ~SeparationView() override;

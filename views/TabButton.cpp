@@ -1,6 +1,7 @@
 #include "views/TabButton.h"
 
 #include "foundation/fonts/ApplicationFonts.h"
+#include "ui/Palette.h"
 #include "views/ViewConstants.h"
 
 #include <cmath>
@@ -12,14 +13,14 @@ namespace
 {
 constexpr float titleFontHeight = 14.0f;
 constexpr float markerFontHeight = 17.0f;
-constexpr juce::uint32 inactiveText = 0xff969696;
+constexpr juce::uint32 inactiveText = palette::inactiveTabText;
 const juce::String modifiedMarker ("*");
 
 void setUpLabel (juce::Label& label, const juce::String& text, float fontHeight)
 {
     label.setText (text, juce::dontSendNotification);
     label.setFont (ApplicationFonts::getArialFont().withHeight (fontHeight));
-    label.setColour (juce::Label::textColourId, juce::Colour (view_constants::lightText));
+    label.setColour (juce::Label::textColourId, juce::Colour (palette::lightText));
     label.setJustificationType (juce::Justification::centredLeft);
     label.setMinimumHorizontalScale (1.0f);
     label.setInterceptsMouseClicks (false, false);
@@ -58,7 +59,7 @@ void TabButton::setTextColour (juce::Colour colour)
 void TabButton::setActive (bool active)
 {
     isActive = active;
-    setTextColour (juce::Colour (active ? view_constants::lightText : inactiveText));
+    setTextColour (juce::Colour (active ? palette::lightText : inactiveText));
 }
 
 void TabButton::showCloseButton (bool shouldShow)
@@ -118,8 +119,7 @@ void TabButton::resized()
 
 void TabButton::paintButton (juce::Graphics& g, bool, bool)
 {
-    g.fillAll (
-        juce::Colour (getToggleState() ? view_constants::panelColour : view_constants::darkBackground));
+    g.fillAll (juce::Colour (getToggleState() ? palette::panel : palette::background));
     titleLabel.setText (getButtonText(), juce::dontSendNotification);
 }
 

@@ -1,5 +1,6 @@
 #include "views/TabButtonAdd.h"
 
+#include "ui/Palette.h"
 #include "views/ViewConstants.h"
 
 namespace UI
@@ -7,7 +8,7 @@ namespace UI
 
 namespace
 {
-constexpr juce::uint32 plusColour = 0xffc8c8c8;
+constexpr juce::uint32 plusColour = palette::tabPlus;
 constexpr float plusStroke = 1.7f;
 constexpr float plusShare = 0.3f;
 } // namespace
@@ -46,7 +47,7 @@ void TabButtonAdd::resized()
 
 void TabButtonAdd::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (view_constants::darkBackground));
+    g.fillAll (juce::Colour (palette::background));
     g.setColour (juce::Colour (plusColour));
     g.strokePath (plus, juce::PathStrokeType (plusStroke, juce::PathStrokeType::mitered,
                                               juce::PathStrokeType::rounded));

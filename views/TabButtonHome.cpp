@@ -1,5 +1,6 @@
 #include "views/TabButtonHome.h"
 
+#include "ui/Palette.h"
 #include "views/ViewConstants.h"
 
 #include <BinaryData.h>
@@ -38,8 +39,7 @@ void TabButtonHome::clicked (const juce::ModifierKeys&)
 
 void TabButtonHome::paint (juce::Graphics& g)
 {
-    g.fillAll (
-        juce::Colour (getToggleState() ? view_constants::panelColour : view_constants::darkBackground));
+    g.fillAll (juce::Colour (getToggleState() ? palette::panel : palette::background));
 }
 
 void TabButtonHome::resized()

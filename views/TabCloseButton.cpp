@@ -1,14 +1,16 @@
 #include "views/TabCloseButton.h"
 
+#include "ui/Palette.h"
+
 namespace UI
 {
 
 namespace
 {
-constexpr juce::uint32 squareColour = 0xff808080;
-constexpr juce::uint32 crossColour = 0xffb0b0b0;
-constexpr juce::uint32 hoveredCrossColour = 0xff404040;
-constexpr juce::uint32 pressedCrossColour = 0xff303030;
+constexpr juce::uint32 squareColour = palette::grey;
+constexpr juce::uint32 crossColour = palette::closeCross;
+constexpr juce::uint32 hoveredCrossColour = palette::hoveredCloseCross;
+constexpr juce::uint32 pressedCrossColour = palette::pressedCloseCross;
 constexpr float strokeWidth = 2.0f;
 constexpr int crossInset = 2;
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "foundation/tree/KovraValueTreeListener.h"
 #include "foundation/tree/ScopedListener.h"
+#include "ui/Palette.h"
 #include "views/VisibleRange.h"
 
 #include <array>
@@ -19,8 +20,8 @@ namespace UI
 class TimeBarView : public juce::Component, public KovraValueTreeListener
 {
 public:
-    static constexpr juce::uint32 rulerColour = 0xff46506e;
-    static constexpr juce::uint32 labelColour = 0xffdcdcdc;
+    static constexpr juce::uint32 rulerColour = palette::ruler;
+    static constexpr juce::uint32 labelColour = palette::rulerLabel;
     static constexpr float labelFontHeight = 14.0f;
 
     /** One row of the tick table: up to how many seconds per 800 px it serves, and its steps. */

@@ -3,6 +3,8 @@
 #include "foundation/analytics/AnalyticsEvents.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/StemType.h"
+#include "ui/FlexLayout.h"
+#include "ui/Palette.h"
 #include "views/ViewConstants.h"
 
 #include <BinaryData.h>
@@ -17,57 +19,26 @@ using namespace view_constants;
 
 constexpr int smallButtonWidth = 30;
 constexpr int smallButtonHeight = 20;
-constexpr int rowWidth = 175;
-constexpr int rowHeight = 20;
-constexpr int nameWidth = 100;
-constexpr int upperBlockHeight = 42;
-constexpr int strengthAndButtonWidth = 165;
+constexpr float rowWidth = 175.0f;
+constexpr float rowHeight = 20.0f;
+constexpr float nameWidth = 100.0f;
+constexpr float upperBlockHeight = 42.0f;
+constexpr float strengthAndButtonWidth = 165.0f;
+constexpr float debleedLabelPadding = 10.0f;
 constexpr float spacerMaxHeight = 10.0f;
 constexpr int debleedEdgeIndent = 3;
-constexpr double volumeMaximum = 2.0;
 constexpr double strengthMinimum = 0.2;
 constexpr double strengthMaximum = 50.0;
-constexpr double sliderSkew = 0.3;
+constexpr double strengthSkew = 0.3;
 constexpr int popupTimeoutMs = 2000;
-constexpr juce::uint32 debleedOnColour = 0xffd6d8dc;
+constexpr juce::uint32 debleedOnColour = palette::silver;
 constexpr float colourDarkening = 0.2f;
 
 /** The stem type of a node that gives no valid one; it names no stem. */
 constexpr int noStemType = 5;
 
-juce::FlexBox makeBox (juce::FlexBox::Direction direction)
-{
-    juce::FlexBox box;
-    box.flexDirection = direction;
-    box.flexWrap = juce::FlexBox::Wrap::noWrap;
-    box.alignContent = juce::FlexBox::AlignContent::center;
-    box.alignItems = juce::FlexBox::AlignItems::stretch;
-    box.justifyContent = juce::FlexBox::JustifyContent::spaceBetween;
-    return box;
-}
-
-template <typename Target>
-juce::FlexItem sized (Target& target, int width, int height)
-{
-    return juce::FlexItem (target).withWidth ((float)width).withHeight ((float)height);
-}
-
-juce::FlexItem centred (const juce::FlexItem& item)
-{
-    return item.withAlignSelf (juce::FlexItem::AlignSelf::center);
-}
-
-juce::FlexItem spacer (int panelWidth)
-{
-    return juce::FlexItem().withFlex (1.0f).withWidth ((float)panelWidth).withMaxHeight (spacerMaxHeight);
-}
-
-void setSliderColours (juce::Slider& slider, juce::Colour track)
-{
-    slider.setColour (juce::Slider::trackColourId, track);
-    slider.setColour (juce::Slider::thumbColourId, juce::Colour (lightText));
-    slider.setColour (juce::Slider::backgroundColourId, juce::Colour (sliderBackground));
-}
+constexpr auto buttonItemWidth = (float)smallButtonWidth;
+constexpr auto buttonItemHeight = (float)smallButtonHeight;
 } // namespace
 
 TrackControlPanelStemView::TrackControlPanelStemView (KovraValueTree stemHandle, const juce::String& title,
@@ -110,11 +81,7 @@ void TrackControlPanelStemView::createSoloAndMute()
 
 void TrackControlPanelStemView::createVolumeSlider()
 {
-    volumeSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
-    volumeSlider.setRange (0.0, volumeMaximum, 0.0);
     volumeSlider.setValue (1.0, juce::sendNotificationAsync);
-    volumeSlider.setSkewFactor (sliderSkew, false);
-    setSliderColours (volumeSlider, juce::Colour (accentBlue));
     volumeSlider.setPopupDisplayEnabled (true, false, this, popupTimeoutMs);
     volumeSlider.onValueChange = [this] { write (stemNode(), ids::gain, volumeSlider.getValue()); };
     volumeSlider.setTooltip (juce::translate ("Volume"));
@@ -129,8 +96,12 @@ void TrackControlPanelStemView::createDebleedRow()
     strengthSlider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     strengthSlider.setRange (strengthMinimum, strengthMaximum, 0.0);
     strengthSlider.setValue (defaultStrength, juce::sendNotificationAsync);
-    strengthSlider.setSkewFactor (sliderSkew, false);
-    setSliderColours (strengthSlider, colour.darker (colourDarkening));
+    strengthSlider.setSkewFactor (strengthSkew, false);
+    strengthSlider.setColour (juce::Slider::trackColourId, colour.darker (colourDarkening));
+    strengthSlider.setColour (juce::Slider::thumbColourId,
+                              volumeSlider.findColour (juce::Slider::thumbColourId));
+    strengthSlider.setColour (juce::Slider::backgroundColourId,
+                              volumeSlider.findColour (juce::Slider::backgroundColourId));
     strengthSlider.onValueChange = [this] { setStrength (strengthSlider.getValue(), true); };
     strengthSlider.setDoubleClickReturnValue (true, defaultStrength, juce::ModifierKeys::ctrlModifier);
     strengthSlider.setTooltip (juce::translate ("De-bleed Strength"));
@@ -145,7 +116,7 @@ void TrackControlPanelStemView::createDebleedRow()
     debleedButton.setImages (offIcon.get(), onIcon.get());
     debleedButton.setEdgeIndent (debleedEdgeIndent);
     debleedButton.setSize (smallButtonWidth, smallButtonHeight);
-    debleedButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (darkBackground));
+    debleedButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (palette::background));
     debleedButton.setClickingTogglesState (true);
     debleedButton.setWantsKeyboardFocus (false);
 
@@ -163,9 +134,9 @@ void TrackControlPanelStemView::createDebleedRow()
         write (stemNode(), ids::bypass, ! debleedButton.getToggleState());
         updateStrengthEnablement();
     };
-    debleedButton.setColour (juce::TextButton::buttonColourId, juce::Colour (panelColour));
+    debleedButton.setColour (juce::TextButton::buttonColourId, juce::Colour (palette::panel));
     debleedButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (debleedOnColour));
-    debleedButton.setColour (juce::ComboBox::outlineColourId, juce::Colour (frameColour));
+    debleedButton.setColour (juce::ComboBox::outlineColourId, juce::Colour (palette::frame));
     debleedButton.setTooltip (tooltip);
     debleedButton.setToggleState (false, juce::dontSendNotification);
     addAndMakeVisible (debleedButton);
@@ -185,35 +156,39 @@ void TrackControlPanelStemView::createTrackers()
 
 void TrackControlPanelStemView::buildLayout()
 {
-    const auto labelWidth =
-        (int)std::ceil (debleedLabel.getFont().getStringWidthFloat (debleedLabel.getText()));
+    // Every box spreads its items along its line and stretches them across it.
+    using Direction = juce::FlexBox::Direction;
+    constexpr auto stretch = juce::FlexBox::AlignItems::stretch;
+    constexpr auto spread = juce::FlexBox::JustifyContent::spaceBetween;
+    const auto labelWidth = std::ceil (debleedLabel.getFont().getStringWidthFloat (debleedLabel.getText()));
 
-    soloMuteBox = makeBox (juce::FlexBox::Direction::row);
-    soloMuteBox.items.add (sized (soloButton, smallButtonWidth, smallButtonHeight));
-    soloMuteBox.items.add (sized (muteButton, smallButtonWidth, smallButtonHeight));
+    soloMuteBox = makeBox (Direction::row, stretch, spread);
+    soloMuteBox.items.add (fixedItem (soloButton, buttonItemWidth, buttonItemHeight));
+    soloMuteBox.items.add (fixedItem (muteButton, buttonItemWidth, buttonItemHeight));
 
-    nameRow = makeBox (juce::FlexBox::Direction::row);
-    nameRow.items.add (centred (sized (nameLabel, nameWidth, rowHeight)));
-    nameRow.items.add (sized (soloMuteBox, 2 * smallButtonWidth, smallButtonHeight));
+    nameRow = makeBox (Direction::row, stretch, spread);
+    nameRow.items.add (centred (fixedItem (nameLabel, nameWidth, rowHeight)));
+    nameRow.items.add (fixedItem (soloMuteBox, 2 * buttonItemWidth, buttonItemHeight));
 
-    volumeRow = makeBox (juce::FlexBox::Direction::row);
-    volumeRow.items.add (centred (sized (volumeSlider, rowWidth, rowHeight)));
+    volumeRow = makeBox (Direction::row, stretch, spread);
+    volumeRow.items.add (centred (fixedItem (volumeSlider, rowWidth, rowHeight)));
 
-    upperBlock = makeBox (juce::FlexBox::Direction::column);
-    upperBlock.items.add (sized (nameRow, rowWidth, rowHeight));
-    upperBlock.items.add (sized (volumeRow, rowWidth, rowHeight));
+    upperBlock = makeBox (Direction::column, stretch, spread);
+    upperBlock.items.add (fixedItem (nameRow, rowWidth, rowHeight));
+    upperBlock.items.add (fixedItem (volumeRow, rowWidth, rowHeight));
 
-    debleedRow = makeBox (juce::FlexBox::Direction::row);
-    debleedRow.items.add (sized (debleedLabel, labelWidth + 10, rowHeight));
+    debleedRow = makeBox (Direction::row, stretch, spread);
+    debleedRow.items.add (fixedItem (debleedLabel, labelWidth + debleedLabelPadding, rowHeight));
     debleedRow.items.add (
-        sized (strengthSlider, strengthAndButtonWidth - labelWidth - smallButtonWidth, rowHeight));
-    debleedRow.items.add (sized (debleedButton, smallButtonWidth, smallButtonHeight));
+        fixedItem (strengthSlider, strengthAndButtonWidth - labelWidth - buttonItemWidth, rowHeight));
+    debleedRow.items.add (fixedItem (debleedButton, buttonItemWidth, buttonItemHeight));
 
-    rootBox = makeBox (juce::FlexBox::Direction::column);
-    rootBox.items.add (spacer (getWidth()));
-    rootBox.items.add (sized (upperBlock, rowWidth, upperBlockHeight));
-    rootBox.items.add (sized (debleedRow, rowWidth, rowHeight));
-    rootBox.items.add (spacer (getWidth()));
+    const auto spacer = flexibleSpace (1.0f).withWidth ((float)getWidth()).withMaxHeight (spacerMaxHeight);
+    rootBox = makeBox (Direction::column, stretch, spread);
+    rootBox.items.add (spacer);
+    rootBox.items.add (fixedItem (upperBlock, rowWidth, upperBlockHeight));
+    rootBox.items.add (fixedItem (debleedRow, rowWidth, rowHeight));
+    rootBox.items.add (spacer);
 }
 
 void TrackControlPanelStemView::attachTo (KovraValueTree handle)
@@ -286,8 +261,9 @@ void TrackControlPanelStemView::setActive (bool shouldBeActive)
 
 void TrackControlPanelStemView::setStemColour (int type)
 {
-    if (juce::isPositiveAndBelow (type, (int)std::size (stemColours)))
-        debleedButton.setColour (juce::TextButton::buttonOnColourId, juce::Colour (stemColours[type]));
+    if (juce::isPositiveAndBelow (type, (int)std::size (palette::stemColours)))
+        debleedButton.setColour (juce::TextButton::buttonOnColourId,
+                                 juce::Colour (palette::stemColours[type]));
     else
         onIcon.reset();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/tree/ScopedListener.h"
+#include "ui/Palette.h"
 #include "ui/StrengthSlider.h"
 #include "ui/VolumeSlider.h"
 #include "views/TrackControlPanelView.h"
@@ -26,9 +27,9 @@ class TrackControlPanelStemView : public TrackControlPanelView
 public:
     static constexpr double magnetThresholdPixels = 6.0;
     static constexpr double defaultStrength = 4.0;
-    static constexpr juce::uint32 iconWhite = 0xffffffff;
-    static constexpr juce::uint32 iconBlack = 0xff000000;
-    static constexpr juce::uint32 iconGrey = 0xff808080;
+    static constexpr juce::uint32 iconWhite = palette::white;
+    static constexpr juce::uint32 iconBlack = palette::black;
+    static constexpr juce::uint32 iconGrey = palette::grey;
 
     /** Follows the stem node under the handle; the key (key code 0: none) clicks the De-bleed toggle.
         Raises KovraValueTreeException when the node or one of its properties is missing. */

@@ -1,6 +1,7 @@
 #include "views/TrackControlPanelView.h"
 
 #include "foundation/fonts/ApplicationFonts.h"
+#include "ui/Palette.h"
 #include "views/ViewConstants.h"
 
 namespace UI
@@ -8,7 +9,7 @@ namespace UI
 
 namespace
 {
-constexpr juce::uint32 buttonOnColour = 0xffd6d8dc;
+constexpr juce::uint32 buttonOnColour = palette::silver;
 } // namespace
 
 TrackControlPanelView::TrackControlPanelView (KovraValueTree handle, const juce::String& title)
@@ -25,8 +26,8 @@ TrackControlPanelView::~TrackControlPanelView() = default;
 
 void TrackControlPanelView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (view_constants::darkBackground));
-    g.setColour (juce::Colour (view_constants::frameColour));
+    g.fillAll (juce::Colour (palette::background));
+    g.setColour (juce::Colour (palette::frame));
     g.drawRect (getLocalBounds().toFloat(), 1.0f);
 }
 
@@ -37,11 +38,11 @@ void TrackControlPanelView::resized()
 
 void TrackControlPanelView::setTextButtonColours (juce::TextButton& button)
 {
-    button.setColour (juce::TextButton::buttonColourId, juce::Colour (view_constants::panelColour));
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (palette::panel));
     button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (buttonOnColour));
-    button.setColour (juce::TextButton::textColourOnId, juce::Colour (view_constants::darkBackground));
-    button.setColour (juce::TextButton::textColourOffId, juce::Colour (view_constants::lightText));
-    button.setColour (juce::ComboBox::outlineColourId, juce::Colour (view_constants::frameColour));
+    button.setColour (juce::TextButton::textColourOnId, juce::Colour (palette::background));
+    button.setColour (juce::TextButton::textColourOffId, juce::Colour (palette::lightText));
+    button.setColour (juce::ComboBox::outlineColourId, juce::Colour (palette::frame));
 }
 
 void TrackControlPanelView::setUpLabel (juce::Label& label, const juce::String& text)

@@ -7,6 +7,7 @@
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
 #include "service/Separation.h"
+#include "ui/Palette.h"
 #include "views/RangeSteps.h"
 #include "views/ViewConstants.h"
 
@@ -53,9 +54,8 @@ TrackMixerView::TrackMixerView (KovraValueTree projectHandle,
     addAndMakeVisible (*timeView);
     scrollBarListener.attach (timeView->getScrollBar());
 
-    originalRow =
-        std::make_unique<OriginalTrackView> (projectHandle, cache, juce::Colour (originalTrackColour),
-                                             controlPanelWidth, juce::translate ("Original"));
+    originalRow = std::make_unique<OriginalTrackView> (projectHandle, cache, juce::Colour (palette::silver),
+                                                       controlPanelWidth, juce::translate ("Original"));
     addAndMakeVisible (*originalRow);
 
     {
@@ -231,7 +231,7 @@ void TrackMixerView::applyScrollingMode()
     }
 }
 
-void TrackMixerView::setScrollingMode (int mode)
+void TrackMixerView::setScrollingMode (ScrollingMode mode)
 {
     scrollingMode = mode;
     applyScrollingMode();
@@ -446,7 +446,7 @@ void TrackMixerView::timerCallback()
 //==============================================================================
 void TrackMixerView::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colour (darkBackground));
+    g.fillAll (juce::Colour (palette::background));
 }
 
 void TrackMixerView::buildLayout()

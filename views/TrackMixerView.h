@@ -70,7 +70,7 @@ public:
     void centerAroundCurrentPosition();
 
     void applyScrollingMode();
-    void setScrollingMode (int mode);
+    void setScrollingMode (ScrollingMode mode);
     int getScrollingMode() const noexcept { return scrollingMode; }
 
     /** The shown stems, heard or not by their Solo and Mute, and the project's name. */

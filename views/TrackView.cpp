@@ -3,6 +3,7 @@
 #include "foundation/tree/Identifiers.h"
 #include "model/OriginalTrack.h"
 #include "model/StemTrack.h"
+#include "ui/Palette.h"
 #include "views/ViewConstants.h"
 
 namespace UI
@@ -21,7 +22,7 @@ void TrackView::activationChanged (bool) {}
 
 void TrackView::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (view_constants::frameColour));
+    g.setColour (juce::Colour (palette::frame));
     g.drawRect (getLocalBounds().toFloat(), 1.0f);
 }
 

@@ -1,5 +1,6 @@
 #include "views/Waveform.h"
 
+#include "ui/Palette.h"
 #include "views/ViewConstants.h"
 
 namespace UI
@@ -114,14 +115,14 @@ void Waveform::renderFrame (juce::Rectangle<int> physicalBounds, float scale)
 
     juce::Graphics g (frameLayer);
     g.addTransform (juce::AffineTransform::scale (scale));
-    g.fillAll (juce::Colour (view_constants::darkBackground));
-    g.setColour (juce::Colour (view_constants::frameColour));
+    g.fillAll (juce::Colour (palette::background));
+    g.setColour (juce::Colour (palette::frame));
     g.drawRect (getLocalBounds().toFloat(), 1.0f);
 
     if (isEnabled())
     {
         // The fill's alpha over the background, worked out once: the layer is opaque.
-        g.setColour (juce::Colour (view_constants::darkBackground).overlaidWith (fillColour));
+        g.setColour (juce::Colour (palette::background).overlaidWith (fillColour));
         g.fillRoundedRectangle (drawingArea.toFloat(), cornerSize);
         g.setColour (channel0Colour);
         g.drawRoundedRectangle (drawingArea.toFloat(), cornerSize, 1.0f);

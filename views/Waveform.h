@@ -3,6 +3,7 @@
 #include "foundation/tree/KovraValueTreeListener.h"
 #include "foundation/tree/ScopedListener.h"
 #include "model/KovraAudioFormatManager.h"
+#include "ui/Palette.h"
 
 #include <array>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -33,7 +34,7 @@ class Waveform : public juce::Component, public KovraValueTreeListener, public j
 {
 public:
     static constexpr int sourceSamplesPerThumbnailSample = 512;
-    static constexpr juce::uint32 disabledColour = 0xff454d68;
+    static constexpr juce::uint32 disabledColour = palette::trough;
     static constexpr float verticalZoom = 0.9f;
 
     /** The row's colour gives the channels' hue; its alpha is not used. */

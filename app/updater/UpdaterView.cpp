@@ -6,6 +6,8 @@
 #include "foundation/platform/Launcher.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
+#include "ui/FlexLayout.h"
+#include "ui/Palette.h"
 
 #include <cmath>
 
@@ -14,13 +16,16 @@ namespace UI
 
 namespace
 {
-const juce::Colour viewBackground (0xff22252d);
-const juce::Colour barForeground (0xff419bf9);
-const juce::Colour barBackground (0xff454d68);
 constexpr float labelHeight = 18.0f;
 constexpr float toggleLabelHeight = 14.0f;
 constexpr float buttonWidth = 100.0f;
 constexpr float rowHeight = 30.0f;
+constexpr float buttonGap = 30.0f;
+constexpr float spacerWidth = 1.0f;
+constexpr float gapAbove = 20.0f;     // above and below the text while an update is offered
+constexpr float wideGapAbove = 25.0f; // the same while it downloads or once it is downloaded
+constexpr float gapAboveToggle = 20.0f;
+constexpr float progressWidthShare = 0.9f;
 const char* const fallbackFileName = "kovra-zader-update";
 
 using Outcome = updater::DownloadUpdateThread::Outcome;
@@ -53,25 +58,10 @@ void setUpLabel (juce::Label& label, float height)
 
 void setButtonColours (juce::Button& button)
 {
-    button.setColour (juce::TextButton::buttonColourId, viewBackground);
-    button.setColour (juce::TextButton::buttonOnColourId, viewBackground);
+    button.setColour (juce::TextButton::buttonColourId, juce::Colour (palette::background));
+    button.setColour (juce::TextButton::buttonOnColourId, juce::Colour (palette::background));
 }
 
-juce::FlexBox centredBox (juce::FlexBox::Direction direction)
-{
-    juce::FlexBox box;
-    box.flexDirection = direction;
-    box.flexWrap = juce::FlexBox::Wrap::noWrap;
-    box.alignContent = juce::FlexBox::AlignContent::center;
-    box.alignItems = juce::FlexBox::AlignItems::center;
-    box.justifyContent = juce::FlexBox::JustifyContent::center;
-    return box;
-}
-
-juce::FlexItem spaceOfHeight (float height)
-{
-    return juce::FlexItem().withHeight (height).withWidth (1.0f);
-}
 } // namespace
 
 UpdaterView::UpdaterView (const juce::URL& feed, const updater::VersionInfo& offeredVersion)
@@ -105,8 +95,6 @@ UpdaterView::UpdaterView (const juce::URL& feed, const updater::VersionInfo& off
     addAndMakeVisible (updateButton);
     addAndMakeVisible (cancelButton);
 
-    progressBar.setColour (juce::ProgressBar::foregroundColourId, barForeground);
-    progressBar.setColour (juce::ProgressBar::backgroundColourId, barBackground);
     progressBar.setLookAndFeel (&progressLookAndFeel);
     addAndMakeVisible (progressBar);
 
@@ -170,46 +158,46 @@ void UpdaterView::updateContent()
 
 void UpdaterView::paint (juce::Graphics& g)
 {
-    g.fillAll (viewBackground);
+    g.fillAll (juce::Colour (palette::background));
 }
 
 void UpdaterView::resized()
 {
     const auto width = (float)getWidth();
     const auto isDownloading = state == downloading;
-    const auto space = state == downloaded || isDownloading ? 25.0f : 20.0f;
+    const auto space = state == downloaded || isDownloading ? wideGapAbove : gapAbove;
 
     buttonRow = centredBox (juce::FlexBox::Direction::row);
 
     if (! isDownloading)
     {
-        buttonRow.items.add (juce::FlexItem (updateButton).withWidth (buttonWidth).withHeight (rowHeight));
-        buttonRow.items.add (juce::FlexItem().withWidth (30.0f).withHeight (rowHeight));
+        buttonRow.items.add (fixedItem (updateButton, buttonWidth, rowHeight));
+        buttonRow.items.add (fixedItem (buttonGap, rowHeight));
     }
 
-    buttonRow.items.add (juce::FlexItem (cancelButton).withWidth (buttonWidth).withHeight (rowHeight));
+    buttonRow.items.add (fixedItem (cancelButton, buttonWidth, rowHeight));
 
     toggleRow = centredBox (juce::FlexBox::Direction::row);
     const auto toggleText = toggleLabel.getText();
     const auto toggleTextWidth = std::ceil (toggleLabel.getFont().getStringWidthFloat (toggleText)) + 10.0f;
-    toggleRow.items.add (juce::FlexItem (toggle).withWidth (rowHeight).withHeight (rowHeight));
-    toggleRow.items.add (juce::FlexItem (toggleLabel).withWidth (toggleTextWidth).withHeight (rowHeight));
+    toggleRow.items.add (fixedItem (toggle, rowHeight, rowHeight));
+    toggleRow.items.add (fixedItem (toggleLabel, toggleTextWidth, rowHeight));
 
     mainColumn = centredBox (juce::FlexBox::Direction::column);
-    mainColumn.items.add (juce::FlexItem (titleLabel).withWidth (width).withHeight (labelHeight));
-    mainColumn.items.add (spaceOfHeight (space));
+    mainColumn.items.add (fixedItem (titleLabel, width, labelHeight));
+    mainColumn.items.add (fixedItem (spacerWidth, space));
 
     if (isDownloading)
-        mainColumn.items.add (juce::FlexItem (progressBar).withWidth (width * 0.9f).withHeight (labelHeight));
+        mainColumn.items.add (fixedItem (progressBar, width * progressWidthShare, labelHeight));
     else
-        mainColumn.items.add (juce::FlexItem (infoLabel).withWidth (width).withHeight (labelHeight));
+        mainColumn.items.add (fixedItem (infoLabel, width, labelHeight));
 
-    mainColumn.items.add (spaceOfHeight (space));
-    mainColumn.items.add (juce::FlexItem (buttonRow).withWidth (width).withHeight (rowHeight));
-    mainColumn.items.add (spaceOfHeight (20.0f));
+    mainColumn.items.add (fixedItem (spacerWidth, space));
+    mainColumn.items.add (fixedItem (buttonRow, width, rowHeight));
+    mainColumn.items.add (fixedItem (spacerWidth, gapAboveToggle));
 
     if (state == available)
-        mainColumn.items.add (juce::FlexItem (toggleRow).withWidth (width).withHeight (rowHeight));
+        mainColumn.items.add (fixedItem (toggleRow, width, rowHeight));
 
     mainColumn.performLayout (getLocalBounds());
 }

@@ -3,6 +3,7 @@
 #include "app/updater/DownloadUpdateThread.h"
 #include "app/updater/VersionInfo.h"
 #include "ui/LookAndFeelProgressBar.h"
+#include "ui/Palette.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <memory>
@@ -85,7 +86,7 @@ private:
     juce::TextButton updateButton, cancelButton;
     double progress = 0.0;
     juce::ProgressBar progressBar{progress};
-    LookAndFeelProgressBar progressLookAndFeel{juce::Colour (0xffededed)};
+    LookAndFeelProgressBar progressLookAndFeel{juce::Colour (palette::lightText)};
     juce::FlexBox mainColumn, toggleRow, buttonRow;
     std::unique_ptr<juce::FileChooser> chooser;
     std::unique_ptr<updater::DownloadUpdateThread> downloadThread;

@@ -207,11 +207,11 @@ TEST_F (ControllerShellTest, TheShownProjectsTrackAreaFillsTheCentreAndTakesTheS
     auto* shown = component->getCentralFrame();
     auto* tabs = component->getProjectTabs();
     juce::SharedResourcePointer<juce::ApplicationCommandManager> commands;
-    EXPECT_EQ (shown->getTrackArea(), nullptr); // the home page
+    EXPECT_EQ (shown->getTrackMixerView(), nullptr); // the home page
 
     importThroughTheRoot (model, writeWav ("first.wav"));
     importThroughTheRoot (model, writeWav ("second.wav"));
-    auto* area = shown->getTrackArea();
+    auto* area = shown->getTrackMixerView();
     ASSERT_NE (area, nullptr);
     EXPECT_EQ (area->getOriginalRow().getTrackNode().getType().toString(), "1_original_track");
     EXPECT_EQ (area->getBounds(), shown->getLocalBounds());
@@ -225,7 +225,7 @@ TEST_F (ControllerShellTest, TheShownProjectsTrackAreaFillsTheCentreAndTakesTheS
     EXPECT_EQ (area->getScrollingMode(), UI::TrackMixerView::followScrolling);
 
     tabs->setCurrentTabIndex (1);
-    area = shown->getTrackArea();
+    area = shown->getTrackMixerView();
     ASSERT_NE (area, nullptr);
     EXPECT_EQ (area->getOriginalRow().getTrackNode().getType().toString(), "0_original_track");
     EXPECT_EQ (area->getScrollingMode(), UI::TrackMixerView::followScrolling);
@@ -240,7 +240,7 @@ TEST_F (ControllerShellTest, TheShownProjectsTrackAreaFillsTheCentreAndTakesTheS
 
     // On the home page the scrolling commands only change the setting.
     tabs->showHomeTab();
-    EXPECT_EQ (shown->getTrackArea(), nullptr);
+    EXPECT_EQ (shown->getTrackMixerView(), nullptr);
     ASSERT_TRUE (commands->invokeDirectly (CommandIDs::pageScrolling, false));
     EXPECT_EQ (userSettings().getIntValue (settings_keys::zoomScrolling.toString()), 1);
 }
@@ -263,7 +263,7 @@ TEST_F (ControllerShellTest, ADroppedFileIsShownAndItsSeparationIsListedWhileThe
     // The model made the project and shows it: the frame covers the home page, the buttons serve it.
     ASSERT_EQ (KovraValueTree::getInt (root, ids::crtProject), 0);
     EXPECT_TRUE (KovraValueTree::getStringArray (root, ids::pathToOpen).isEmpty());
-    EXPECT_NE (frame->getTrackArea(), nullptr);
+    EXPECT_NE (frame->getTrackMixerView(), nullptr);
     EXPECT_FALSE (frame->getWebBrowser().isVisible());
     EXPECT_TRUE (panel->getMenuButton().isEnabled());
     auto& drums = panel->getSeparationButton (3);

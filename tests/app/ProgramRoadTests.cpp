@@ -275,7 +275,7 @@ TEST_F (ProgramRoadTest, ImportSeparateSaveReopenAndExportEveryFormatFromTheMenu
         // The track area shows the separation's four stems. The user solos the vocals, adds the bass to
         // the soloed ones with Shift held and mutes it: a muted stem never counts as soloed.
         const auto& stems = project->getSeparations().at (0)->stems;
-        auto* area = component.getCentralFrame()->getTrackArea();
+        auto* area = component.getCentralFrame()->getTrackMixerView();
         ASSERT_NE (area, nullptr);
         ASSERT_NE (area->getStemsView(), nullptr);
         const auto& rows = area->getStemsView()->getRows();

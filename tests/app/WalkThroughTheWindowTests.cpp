@@ -221,7 +221,7 @@ protected:
     }
 
     /** The shown project's track area, or null. */
-    UI::TrackArea* trackArea() const { return window->content.getCentralFrame()->getTrackArea(); }
+    UI::TrackMixerView* trackArea() const { return window->content.getCentralFrame()->getTrackMixerView(); }
 
     const std::vector<std::unique_ptr<UI::StemTrackView>>* stemRows() const
     {

@@ -103,7 +103,7 @@ TEST_F (CentralFrameViewTest, AProjectShowsItsTrackAreaMadeAnewOnEveryChange)
     const auto cache = view.getThumbnailCache();
 
     showProject (0);
-    auto* first = view.getTrackArea();
+    auto* first = view.getTrackMixerView();
     ASSERT_NE (first, nullptr);
     EXPECT_EQ (first->getBounds(), view.getLocalBounds());
     EXPECT_FALSE (view.getWebBrowser().isVisible());
@@ -116,12 +116,12 @@ TEST_F (CentralFrameViewTest, AProjectShowsItsTrackAreaMadeAnewOnEveryChange)
     EXPECT_GT (children.indexOf (first), children.indexOf (&view.getImportLabel()));
 
     showProject (1);
-    ASSERT_NE (view.getTrackArea(), nullptr);
+    ASSERT_NE (view.getTrackMixerView(), nullptr);
     EXPECT_EQ (view.getNumChildComponents(), 6) << "the first project's track area is gone";
     EXPECT_EQ (view.getThumbnailCache(), cache);
 
     showProject (-1);
-    EXPECT_EQ (view.getTrackArea(), nullptr);
+    EXPECT_EQ (view.getTrackMixerView(), nullptr);
     EXPECT_TRUE (view.getWebBrowser().isVisible());
     EXPECT_EQ (view.getWebBrowser().getBounds(), juce::Rectangle<int> (200, 0, 800, 600));
     EXPECT_EQ (test_support::overlayOf (view), Overlay::connecting);
