@@ -344,7 +344,7 @@ TEST_F (ControllerShellTest, AProjectWhoseAudioVanishedIsDroppedWhenItsTabIsClic
         // What is left is shown and playable at once, without going through another tab.
         const auto shown = c.shownAfter != -1;
         EXPECT_EQ (tabs->getCurrentTabIndex(), shown ? 1 : 0);
-        auto* area = component->getCentralFrame()->getTrackArea();
+        auto* area = component->getCentralFrame()->getTrackMixerView();
         EXPECT_EQ (area != nullptr, shown);
 
         if (shown && area != nullptr)
@@ -360,7 +360,7 @@ TEST_F (ControllerShellTest, AProjectWhoseAudioVanishedIsDroppedWhenItsTabIsClic
         UI::MessageDisplayer::deleteInstance();
         importThroughTheRoot (model, writeWav ("next.wav"));
         EXPECT_EQ (tabs->getTabNames()[tabs->getCurrentTabIndex()], "next");
-        EXPECT_NE (component->getCentralFrame()->getTrackArea(), nullptr);
+        EXPECT_NE (component->getCentralFrame()->getTrackMixerView(), nullptr);
         EXPECT_TRUE (component->getTransportBar()->getPlayButton().isEnabled());
     }
 }
