@@ -210,6 +210,11 @@ juce::String UpdaterView::proposeFileName (const juce::URL& installerUrl)
     if (name.isEmpty() || name == "." || name == "..")
         return fallbackFileName;
 
+    // A hidden name could be one of the user's own dotfiles in the chosen folder, and the chooser's
+    // generic overwrite question would not tell them which file they are about to replace.
+    if (name.startsWithChar ('.'))
+        return juce::String (fallbackFileName) + name;
+
     return name;
 }
 

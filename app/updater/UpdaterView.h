@@ -45,7 +45,7 @@ public:
     bool isDownloadRunning() const noexcept { return downloadThread != nullptr; }
 
     /** The installer's name proposed to the user: the last segment of the address's path, made a
-        legal file name, never empty, "." or "..". */
+        legal file name, never empty, "." or "..", and never hidden (a leading "." gets a prefix). */
     static juce::String proposeFileName (const juce::URL& installerUrl);
 
     void paint (juce::Graphics& g) override;

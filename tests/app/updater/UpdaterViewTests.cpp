@@ -84,7 +84,10 @@ TEST_F (UpdaterViewTest, ProposedFileNameIsALegalNameFromThePath)
         {"https://h.invalid", "kovra-zader-update"},
         {"https://h.invalid/dl/..", "kovra-zader-update"},
         {"https://h.invalid/dl/%2E", "kovra-zader-update"},
-        {"https://h.invalid/dl/..%2F..%2Fsecret", "....secret"},
+        {"https://h.invalid/dl/..%2F..%2Fsecret", "kovra-zader-update....secret"},
+        {"https://h.invalid/dl/.bashrc", "kovra-zader-update.bashrc"},
+        {"https://h.invalid/dl/%2Eprofile?x=1", "kovra-zader-update.profile"},
+        {"https://h.invalid/dl/%20.ssh", "kovra-zader-update.ssh"},
         {"https://h.invalid/dl/a%3Ab%7Cc.bin", "abc.bin"},
         {"https://h.invalid/dl/kovra%20zader.bin", "kovra zader.bin"},
     };
