@@ -29,6 +29,7 @@ constexpr ColourSetting colourScheme[] = {
 };
 
 constexpr float maxControlFontHeight = 14.0f;
+constexpr int buttonTextMargin = 3;
 
 bool isDisabledHere (const juce::Component& component)
 {
@@ -54,9 +55,23 @@ juce::Font LookAndFeelKovraStems::getTextButtonFont (juce::TextButton&, int butt
     return applicationFontOfHeight (juce::jmin (maxControlFontHeight, (float)buttonHeight * 0.6f));
 }
 
+juce::Font LookAndFeelKovraStems::getFittedButtonFont (juce::TextButton& button)
+{
+    const auto text = button.getButtonText();
+    const auto font = ApplicationFonts::getFontShowing (text, getTextButtonFont (button, button.getHeight()));
+    const auto room = (float)juce::jmax (0, button.getWidth() - 2 * buttonTextMargin);
+    const auto width = font.getStringWidthFloat (text);
+
+    // A translation may be longer than the button was made for: smaller text still reads, cut text does not.
+    if (width <= room)
+        return font;
+
+    return font.withHeight (font.getHeight() * room / width);
+}
+
 void LookAndFeelKovraStems::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
 {
-    const auto font = getTextButtonFont (button, button.getHeight());
+    const auto font = getFittedButtonFont (button);
     auto colour = button.findColour (button.getToggleState() ? juce::TextButton::textColourOnId
                                                              : juce::TextButton::textColourOffId);
 

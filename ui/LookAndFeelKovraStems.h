@@ -14,6 +14,10 @@ public:
 
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool isHighlighted, bool isDown) override;
+
+    /** The font drawButtonText writes the button's text in: getTextButtonFont, made smaller when the
+        text would not fit the button's width. */
+    juce::Font getFittedButtonFont (juce::TextButton&);
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
 

@@ -50,7 +50,8 @@ void LookAndFeelMenu::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangl
     if (! isActive)
         g.setOpacity (inactiveItemOpacity);
 
-    auto font = getPopupMenuFont();
+    // A language's name is written in its own script, which the menu's font may lack.
+    auto font = ApplicationFonts::getFontShowing (text, getPopupMenuFont());
     const auto maxFontHeight = (float)area.getHeight() / 1.3f;
 
     if (font.getHeight() > maxFontHeight)

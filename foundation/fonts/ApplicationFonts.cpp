@@ -3,6 +3,8 @@
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
 
+#include <utility>
+
 namespace
 {
 struct FamilyReplacement
@@ -16,6 +18,25 @@ constexpr FamilyReplacement familyReplacements[] = {
     {"Arial", "Liberation Sans"},
     {"MS Gothic", "IPAGothic"},
 };
+
+/** The blocks of Japanese text: punctuation, kana, the ideographs and the full- and half-width forms. */
+constexpr std::pair<juce::juce_wchar, juce::juce_wchar> japaneseBlocks[] = {
+    {0x3000, 0x30ff}, {0x3400, 0x4dbf}, {0x4e00, 0x9fff}, {0xf900, 0xfaff}, {0xff00, 0xffef},
+};
+
+bool holdsJapanese (const juce::String& text)
+{
+    for (auto c = text.getCharPointer(); ! c.isEmpty();)
+    {
+        const auto character = c.getAndAdvance();
+
+        for (const auto& [first, last] : japaneseBlocks)
+            if (character >= first && character <= last)
+                return true;
+    }
+
+    return false;
+}
 
 constexpr int englishLanguage = 1000;
 constexpr int japaneseLanguage = 1003;
@@ -57,6 +78,14 @@ juce::Font ApplicationFonts::getArialFont()
 juce::Font ApplicationFonts::getMsGothicFont()
 {
     return getInstance()->msGothicFont;
+}
+
+juce::Font ApplicationFonts::getFontShowing (const juce::String& text, const juce::Font& preferred)
+{
+    if (! holdsJapanese (text))
+        return preferred;
+
+    return getMsGothicFont().withHeight (preferred.getHeight());
 }
 
 bool isJapaneseLanguage()

@@ -28,6 +28,11 @@ public:
     /** The shared font of Japanese menus (height as stored: 14). */
     static juce::Font getMsGothicFont();
 
+    /** The given font when it can draw the text, else MS Gothic at the given font's height: the
+        platform draws no glyph from another font in place of a missing one, and of the program's
+        fonts only MS Gothic has the Japanese ones. */
+    static juce::Font getFontShowing (const juce::String& text, const juce::Font& preferred);
+
     JUCE_DECLARE_SINGLETON (ApplicationFonts, false)
 
 private:

@@ -2,6 +2,8 @@
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "ui/LookAndFeelKovraStems.h"
+#include "ui/languages/LanguageManager.h"
+#include "ui/languages/LanguageTable.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +97,67 @@ TEST_F (LookAndFeelTest, FontsFollowTheLanguage)
     EXPECT_GT (
         ApplicationFonts::getMsGothicFont().getStringWidthFloat (juce::CharPointer_UTF8 ("\xe9\x9f\xb3")),
         0.0f);
+}
+
+TEST_F (LookAndFeelTest, JapaneseTextDrawsItsOwnGlyphsInEveryLanguage)
+{
+    // Drawn backwards, a text of real glyphs changes; one drawn as missing-glyph boxes does not.
+    const auto backwards = [] (const juce::String& text)
+    {
+        juce::String reversed;
+
+        for (auto c = text.getCharPointer(); ! c.isEmpty();)
+            reversed = juce::String::charToString (c.getAndAdvance()) + reversed;
+
+        return reversed;
+    };
+
+    const auto samePixels = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+
+    UI::LookAndFeelKovraStems lookAndFeel;
+    juce::TextButton button;
+    button.setSize (100, 30);
+
+    const auto menuItem = [&] (const juce::String& text)
+    {
+        juce::Image image (juce::Image::ARGB, 200, 30, true);
+        juce::Graphics g (image);
+        lookAndFeel.drawPopupMenuItem (g, {0, 0, 200, 30}, false, true, false, false, false, text, {},
+                                       nullptr, nullptr);
+        return image;
+    };
+
+    const auto buttonText = [&] (const juce::String& text)
+    {
+        button.setButtonText (text);
+        juce::Image image (juce::Image::ARGB, 100, 30, true);
+        juce::Graphics g (image);
+        lookAndFeel.drawButtonText (g, button, false, false);
+        return image;
+    };
+
+    const LanguageManager languages;
+    const auto japaneseName = languages.getDisplayName (language_ids::japanese);
+    const auto backingCaption = juce::String::fromUTF8 ("\xe4\xbc\xb4\xe5\xa5\x8f");
+
+    for (const auto language : {language_ids::english, language_ids::spanish, language_ids::japanese})
+    {
+        SCOPED_TRACE (language);
+        setLanguage (language);
+
+        for (const auto& name : {languages.getDisplayName (language_ids::spanish), japaneseName})
+            EXPECT_FALSE (samePixels (menuItem (name), menuItem (backwards (name)))) << "menu: " << name;
+
+        EXPECT_FALSE (samePixels (buttonText (backingCaption), buttonText (backwards (backingCaption))));
+    }
 }
 
 TEST_F (LookAndFeelTest, ControlFontsAreCappedAtFourteen)

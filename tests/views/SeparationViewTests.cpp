@@ -4,6 +4,9 @@
 #include "support/ModelTreeFixture.h"
 #include "support/TestEnvironment.h"
 #include "support/views/EngineReports.h"
+#include "ui/LookAndFeelKovraStems.h"
+#include "ui/languages/LanguageManager.h"
+#include "ui/languages/LanguageTable.h"
 #include "views/SeparationMenuView.h"
 #include "views/SeparationView.h"
 
@@ -218,4 +221,44 @@ TEST_F (SeparationViewTest, AMenuThatIsGoneLeavesTheButtonOnlyToggling)
     view.getMenuButton().triggerClick();
     test_support::pumpMessagesFor (30);
     EXPECT_TRUE (view.getMenuButton().getToggleState());
+}
+
+TEST_F (SeparationViewTest, TranslatedCaptionsShrinkToFitTheirButtonsInsteadOfBeingCut)
+{
+    UI::LookAndFeelKovraStems lookAndFeel;
+    LanguageManager languages;
+
+    for (const auto language : {language_ids::spanish, language_ids::japanese})
+    {
+        languages.applyLanguage (language);
+        auto& view = makePanel();
+        view.setLookAndFeel (&lookAndFeel);
+        showProject (0);
+
+        for (int type = 0; type < 5; ++type)
+        {
+            auto& button = view.getSeparationButton (type);
+            SCOPED_TRACE (button.getButtonText());
+            ASSERT_EQ (button.getState(), UI::SeparationButton::launchable) << "light text on a dark button";
+
+            // The columns holding text: a cut caption runs into the button's edges.
+            const auto image = button.createComponentSnapshot (button.getLocalBounds());
+            int firstColumn = -1, lastColumn = -1;
+
+            for (int x = 0; x < image.getWidth(); ++x)
+                for (int y = 0; y < image.getHeight(); ++y)
+                    if (image.getPixelAt (x, y).getBrightness() > 0.5f)
+                    {
+                        firstColumn = firstColumn < 0 ? x : firstColumn;
+                        lastColumn = x;
+                    }
+
+            EXPECT_GT (firstColumn, 1);
+            EXPECT_LT (lastColumn, image.getWidth() - 2);
+        }
+
+        view.setLookAndFeel (nullptr);
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
 }
