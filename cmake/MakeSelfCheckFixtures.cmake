@@ -2,11 +2,11 @@
 # and a project file naming them, under ROOT/test_resources, and marks ROOT as a
 # folder the self-check may write in (its "test_tmp" only).
 #
-#   cmake -DFFMPEG=<ffmpeg> -DROOT=<folder> -DMARKER=<file name> -P MakeSelfCheckFixtures.cmake
+#   cmake -DFFMPEG=<ffmpeg> -DROOT=<folder> -DMARKER=<file name> -DKOVRA_VERSION=<version> -P MakeSelfCheckFixtures.cmake
 #
 # Everything is synthesized here, so the files are the same on every machine.
 
-foreach(required FFMPEG ROOT MARKER)
+foreach(required FFMPEG ROOT MARKER KOVRA_VERSION)
     if(NOT DEFINED ${required})
         message(FATAL_ERROR "MakeSelfCheckFixtures.cmake needs -D${required}=...")
     endif()
@@ -62,7 +62,7 @@ synthesize("${resources}/rock10s.wav"
 set(nl "\r\n")
 set(track_defaults "gain=\"1.0\" solo=\"0\" mute=\"0\" strength=\"4.0\" bypass=\"1\"")
 set(xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>${nl}${nl}")
-string(APPEND xml "<kovra_stems file_version=\"1\" algorithm=\"0\" kovra_version=\"4.1\">${nl}")
+string(APPEND xml "<kovra_stems file_version=\"1\" algorithm=\"0\" kovra_version=\"${KOVRA_VERSION}\">${nl}")
 string(APPEND xml "  <source file_name=\"rock10s.wav\" activated=\"0\"/>${nl}")
 string(APPEND xml "  <algorithm type=\"0\">${nl}")
 foreach(stem "0;voice" "1;drums" "2;bass" "4;other")

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <BuildConfig.h>
 #include <juce_core/juce_core.h>
 #include <memory>
 
@@ -19,7 +20,7 @@ public:
     static constexpr const char* wildcard = "*.kov4r";
     static constexpr const char* resourcesFolderName = "Resources";
     static constexpr const char* fileVersion = "1";
-    static constexpr const char* kovraVersion = "4.1";
+    static constexpr const char* kovraVersion = build_config::version;
 
     /** The project file of a project of this name in the folder (".kov4r" alone for an empty name). */
     static juce::File fileFor (const juce::File& folder, const juce::String& name);

@@ -3,6 +3,8 @@
 
 #include "selfcheck/TestThread.h"
 
+#include <BuildConfig.h>
+
 /** The self-check program: the application's code with its built-in self-checks, which a
     test thread runs before it ends the program with their result as the exit code. The
     arguments, when given, name the categories to run instead of the usual ones. */
@@ -10,7 +12,7 @@ class SelfCheckApplication final : public juce::JUCEApplication
 {
 public:
     const juce::String getApplicationName() override { return "KOVRA ZADER self-check"; }
-    const juce::String getApplicationVersion() override { return "1.0.0"; }
+    const juce::String getApplicationVersion() override { return build_config::version; }
     bool moreThanOneInstanceAllowed() override { return true; }
 
     void initialise (const juce::String&) override

@@ -66,6 +66,7 @@ TEST_F (HttpRequestTest, SendsMethodHeadersAndBodyAsGiven)
         EXPECT_EQ (logged["method"].toString(), c.method);
         EXPECT_EQ (logged["body"].toString(), c.body);
         EXPECT_EQ (logged["headers"]["authorization"].toString(), "Bearer abc");
+        EXPECT_EQ (logged["headers"]["user-agent"].toString(), "KOVRA-ZADER/4.1") << "the running version";
 
         if (c.contentType != nullptr)
         {
