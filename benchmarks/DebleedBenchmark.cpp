@@ -66,9 +66,10 @@ void strengthProcess (benchmark::State& state)
     reportRealtime (state, hostBlock);
 }
 
-/** The transforms of one hop: a forward and an inverse per channel, nothing else. The inverse is
-    the filter's own, unscaled and working in its input's place; the input is rebuilt from the
-    forward's output each time, as the filter's frames are. */
+/** The transforms of one hop, nothing else: a forward per channel and an inverse per stem channel,
+    as the filter passes the original's channels (the first ones) through without transforming them
+    back. The inverse is the filter's own, unscaled and working in its input's place; the input is
+    rebuilt from the forward's output each time, as the filter's frames are. */
 void bareTransforms (benchmark::State& state)
 {
     std::error_code status;
@@ -94,7 +95,7 @@ void bareTransforms (benchmark::State& state)
     {
         for (int c = 0; c < channels; ++c)
             fft->forward (frames[std::size_t (c)].data(), spectra[std::size_t (c)].data());
-        for (int c = 0; c < channels; ++c)
+        for (int c = channelsPerSource; c < channels; ++c)
             fft->inverseUnscaled (spectra[std::size_t (c)].data(), output.data());
 
         benchmark::ClobberMemory();
@@ -114,8 +115,8 @@ int main (int argc, char** argv)
     std::printf (
         "strengthProcess: the de-bleed of four stereo stems and the original (10 channels, 2048-point\n"
         "  frames every 256 samples), host blocks of 256 or 512 samples\n"
-        "bareTransforms: only the forward and inverse transform of every channel for one hop, with the\n"
-        "  same measured plans\n"
+        "bareTransforms: only the transforms of one hop, with the same measured plans: the forward of\n"
+        "  every channel and the inverse of every stem channel (the original's pass through)\n"
         "Goals: de-bleed >= 130 x_realtime on one core, <= 1.5 x the bare transforms' time\n\n");
 
     useMeasuredPlans();
