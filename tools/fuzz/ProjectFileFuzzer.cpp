@@ -2,19 +2,19 @@
 // source and stems a well-formed file would name, so inputs reach every check;
 // a project that opens goes on to its playback sources and the mixer.
 //
-// Build (clang): cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-//                      -DKZ_BUILD_FUZZERS=ON -DKZ_SANITIZE=ON -DKZ_BUILD_TESTS=OFF
-//                cmake --build build-fuzz --target project_file_fuzzer
-// Run:           xvfb-run -a build-fuzz/tools/fuzz/project_file_fuzzer <working copy of
-// tools/fuzz/corpus/project_file>
+// Build and run: see the README. Without a display (no DISPLAY) the harness starts an Xvfb
+// of its own, as the notices open windows.
 
 #include "audio/SourceMixer.h"
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/exceptions/Exceptions.h"
 #include "model/Project.h"
 #include "model/ProjectFile.h"
+#include "support/PrivateDisplay.h"
 #include "support/TestEnvironment.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 #include <stdexcept>
@@ -61,8 +61,24 @@ struct Fixture
     static bool prepare()
     {
         test_support::useTemporaryHome();
+        useSomeDisplay();
         test_support::installNonFatalXErrorHandler();
         return true;
+    }
+
+    static void useSomeDisplay()
+    {
+        const auto* display = std::getenv ("DISPLAY");
+
+        if (display != nullptr && *display != 0)
+            return;
+
+        if (! test_support::usePrivateDisplay (1024, 768))
+        {
+            std::fprintf (stderr, "project_file_fuzzer: no DISPLAY and Xvfb would not start; "
+                                  "run it under xvfb-run -a\n");
+            std::exit (1);
+        }
     }
 
     bool prepared = prepare();
@@ -97,14 +113,29 @@ void playFirstBlock (const model::Project& project)
     mixer.releaseResources();
 }
 
+Fixture& getFixture()
+{
+    static Fixture fixture;
+    return fixture;
+}
+
 } // namespace
 
-// The entry libFuzzer calls for every input.
+// The entries libFuzzer calls: once before the first input, then for every input.
+extern "C" int LLVMFuzzerInitialize (int* argc, char*** argv);
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size);
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    // Set up before any input runs: a set-up that fails is the harness's fault, and libFuzzer
+    // then keeps no input as the crash's cause.
+    getFixture();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-    static Fixture fixture;
+    auto& fixture = getFixture();
 
     const auto file = fixture.folder.getChildFile ("input.kov4r");
     file.replaceWithData (data, size);
