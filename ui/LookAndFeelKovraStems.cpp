@@ -30,6 +30,7 @@ constexpr ColourSetting colourScheme[] = {
 
 constexpr float maxControlFontHeight = 14.0f;
 constexpr int buttonTextMargin = 3;
+constexpr float minimumHorizontalScale = 0.8f;
 
 bool isDisabledHere (const juce::Component& component)
 {
@@ -63,10 +64,17 @@ juce::Font LookAndFeelKovraStems::getFittedButtonFont (juce::TextButton& button)
     const auto width = font.getStringWidthFloat (text);
 
     // A translation may be longer than the button was made for: smaller text still reads, cut text does not.
+    // Narrower letters keep it readable longer than smaller ones, so the text first narrows, then shrinks.
     if (width <= room)
         return font;
 
-    return font.withHeight (font.getHeight() * room / width);
+    const auto scale = room / width;
+
+    if (scale >= minimumHorizontalScale)
+        return font.withHorizontalScale (scale);
+
+    return font.withHorizontalScale (minimumHorizontalScale)
+        .withHeight (font.getHeight() * scale / minimumHorizontalScale);
 }
 
 void LookAndFeelKovraStems::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -107,7 +115,7 @@ void LookAndFeelKovraStems::drawLabelShowing (juce::Graphics& g, juce::Label& la
     if (! label.isBeingEdited())
     {
         juce::AttributedString attributed;
-        attributed.append (text, label.getFont(),
+        attributed.append (text, ApplicationFonts::getFontShowing (text, label.getFont()),
                            label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
         attributed.setJustification (label.getJustificationType());
         attributed.setWordWrap (juce::AttributedString::byWord);

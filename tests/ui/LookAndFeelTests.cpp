@@ -99,7 +99,7 @@ TEST_F (LookAndFeelTest, FontsFollowTheLanguage)
         0.0f);
 }
 
-TEST_F (LookAndFeelTest, JapaneseTextDrawsItsOwnGlyphsInEveryLanguage)
+TEST_F (LookAndFeelTest, JapaneseTextDrawsItsOwnGlyphsInMenusButtonsAndLabelsInEveryLanguage)
 {
     // Drawn backwards, a text of real glyphs changes; one drawn as missing-glyph boxes does not.
     const auto backwards = [] (const juce::String& text)
@@ -144,6 +144,18 @@ TEST_F (LookAndFeelTest, JapaneseTextDrawsItsOwnGlyphsInEveryLanguage)
         return image;
     };
 
+    juce::Label label;
+    label.setSize (100, 30);
+
+    const auto labelText = [&] (const juce::String& text)
+    {
+        label.setText (text, juce::dontSendNotification);
+        juce::Image image (juce::Image::ARGB, 100, 30, true);
+        juce::Graphics g (image);
+        lookAndFeel.drawLabel (g, label);
+        return image;
+    };
+
     const LanguageManager languages;
     const auto japaneseName = languages.getDisplayName (language_ids::japanese);
     const auto backingCaption = juce::String::fromUTF8 ("\xe4\xbc\xb4\xe5\xa5\x8f");
@@ -157,6 +169,7 @@ TEST_F (LookAndFeelTest, JapaneseTextDrawsItsOwnGlyphsInEveryLanguage)
             EXPECT_FALSE (samePixels (menuItem (name), menuItem (backwards (name)))) << "menu: " << name;
 
         EXPECT_FALSE (samePixels (buttonText (backingCaption), buttonText (backwards (backingCaption))));
+        EXPECT_FALSE (samePixels (labelText (backingCaption), labelText (backwards (backingCaption))));
     }
 }
 
