@@ -97,8 +97,14 @@ void kovra4protoApplication::claimSessionFolder()
 {
     try
     {
-        sessionFolder =
-            std::make_unique<session::SessionFolderClaim> (session::getPrivateTempFolder(), getSessionName());
+        const auto temporaryFolder = session::getPrivateTempFolder();
+        const auto folder = session::makeSessionFolder (temporaryFolder, getSessionName());
+
+        if (folder == juce::File())
+            return; // nothing can be made there: the model reports it when it needs the folder
+
+        setSessionFolder (folder);
+        sessionFolder = std::make_unique<session::SessionFolderClaim> (temporaryFolder, folder.getFileName());
     }
     catch (const exception::FileSystem&)
     {
@@ -115,6 +121,7 @@ void kovra4protoApplication::removeSessionFolder()
         sessionFolder->removeFolder (model::ProjectFile::wildcard);
 
     sessionFolder.reset();
+    setSessionFolder ({});
 }
 
 void kovra4protoApplication::anotherInstanceStarted (const juce::String& commandLine)

@@ -576,8 +576,7 @@ juce::String Project::saveAs (const juce::File& newFolder)
 
     // The copy is made beside the target and swapped in only once it is complete, so a
     // failure at any step leaves both the project and the target folder as they were.
-    const auto staging =
-        newFolder.getSiblingFile ("." + newFolder.getFileName() + ".saving").getNonexistentSibling (false);
+    const auto staging = ProjectFile::freshWorkingName (newFolder, ".saving");
 
     if (! folder.copyDirectoryTo (staging))
     {
@@ -648,6 +647,9 @@ void Project::load (KovraValueTree rootWithPrefix, const juce::File& projectFile
         close (false);
         throw exception::FileSystem ("No such file : " + projectFile.getFullPathName(), 0);
     }
+
+    if (! ProjectFile::hasRepresentablePath (projectFile))
+        failLoading (ProjectFile::unrepresentablePathMessage);
 
     folder = projectFile.getParentDirectory();
     handle = rootWithPrefix;

@@ -3,10 +3,14 @@
 #include "foundation/text/ParseInt.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
-#include <limits>
+#include <fcntl.h>
+#include <optional>
 #include <regex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace model
 {
@@ -26,11 +30,18 @@ juce::String ProjectFile::toText (const juce::XmlElement& document)
     return document.toString (juce::XmlElement::TextFormat());
 }
 
+juce::File ProjectFile::freshWorkingName (const juce::File& target, const juce::String& suffix)
+{
+    // A save that was killed half-way leaves its copy under this name; nothing else uses it.
+    const auto name = target.getSiblingFile ("." + target.getFileName() + suffix);
+    name.deleteRecursively();
+    return name.getNonexistentSibling (false);
+}
+
 bool ProjectFile::writeReplacing (const juce::XmlElement& document, const juce::File& target)
 {
     const auto text = toText (document);
-    const auto temporary =
-        target.getSiblingFile ("." + target.getFileName() + ".saving").getNonexistentSibling (false);
+    const auto temporary = freshWorkingName (target, ".saving");
 
     const auto size = text.getNumBytesAsUTF8();
     auto written = false;
@@ -131,30 +142,84 @@ bool hasLaterProcessingInstruction (const std::string& text)
     const auto isDeclaration = text.find_first_not_of (" \t\r\n") == first;
     return text.find ("<?", isDeclaration ? first + 2 : first) != std::string::npos;
 }
+
+constexpr const char* byteOrderMark = "\xEF\xBB\xBF";
+
+/** The whole file, or nothing when it is not a regular file of at most ProjectFile::maxFileBytes.
+    Checked on the opened file before reading: a FIFO would block the reader and a device
+    (a link to /dev/zero) would never end. Opening does not wait for a FIFO's writer. */
+std::optional<std::string> readBytes (const juce::File& file)
+{
+    const auto fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+
+    if (fd < 0)
+        return std::nullopt;
+
+    struct stat info
+    {
+    };
+
+    std::optional<std::string> data;
+
+    if (::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size <= ProjectFile::maxFileBytes)
+    {
+        data.emplace();
+        char chunk[16384];
+
+        // The file may grow after the check: reading stops past the cap all the same.
+        for (;;)
+        {
+            const auto count = ::read (fd, chunk, sizeof (chunk));
+
+            if (count < 0 && errno == EINTR)
+                continue;
+
+            if (count < 0 || data->size() + (size_t)count > (size_t)ProjectFile::maxFileBytes)
+            {
+                data.reset();
+                break;
+            }
+
+            if (count == 0)
+                break;
+
+            data->append (chunk, (size_t)count);
+        }
+    }
+
+    ::close (fd);
+    return data;
+}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> ProjectFile::read (const juce::File& file)
 {
-    juce::MemoryBlock data;
+    auto data = readBytes (file);
 
-    if (! file.loadFileAsData (data) || data.getSize() > (size_t)std::numeric_limits<int>::max())
+    if (! data.has_value())
         return {};
+
+    // Some editors start UTF-8 text with a byte-order mark; the declaration follows it.
+    if (data->rfind (byteOrderMark, 0) == 0)
+        data->erase (0, std::strlen (byteOrderMark));
 
     // The framework's parser reads past the end of a truncated UTF-8 sequence, so only
     // well-formed text reaches it. Parsing text rather than the file also keeps a document
     // type declaration from pulling other files in.
-    const auto* bytes = static_cast<const char*> (data.getData());
-
-    if (! juce::CharPointer_UTF8::isValidString (bytes, (int)data.getSize()))
+    if (! juce::CharPointer_UTF8::isValidString (data->data(), (int)data->size()))
         return {};
 
     // The parser descends one call per element level: a deep enough file would end the program.
-    const std::string text (bytes, data.getSize());
-
-    if (nestingDepth (text) > maxNestingDepth || hasLaterProcessingInstruction (text))
+    if (nestingDepth (*data) > maxNestingDepth || hasLaterProcessingInstruction (*data))
         return {};
 
-    return juce::XmlDocument::parse (juce::String::fromUTF8 (bytes, (int)data.getSize()));
+    return juce::XmlDocument::parse (juce::String::fromUTF8 (data->data(), (int)data->size()));
+}
+
+bool ProjectFile::hasRepresentablePath (const juce::File& file)
+{
+    const auto& path = file.getFullPathName();
+    return juce::CharPointer_UTF8::isValidString (path.toRawUTF8(), (int)path.getNumBytesAsUTF8());
 }
 
 int ProjectFile::getIntAttribute (const juce::XmlElement& element, const juce::Identifier& name,

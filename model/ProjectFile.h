@@ -31,6 +31,11 @@ public:
     /** The document as the framework writes it by default: declaration, two-space indent, CRLF line ends. */
     static juce::String toText (const juce::XmlElement& document);
 
+    /** The hidden name beside the target ("." + its name + suffix) where a save builds its copy,
+        after removing what a save killed half-way left under it (a link is removed, never
+        followed). Numbered when that could not be removed. */
+    static juce::File freshWorkingName (const juce::File& target, const juce::String& suffix);
+
     /** Writes the document beside the target under a temporary name, flushes it to the disk and
         renames it over the target, so the previous file stays whole until the new one is. False
         when anything failed; the target is then untouched and the temporary file gone. */
@@ -42,9 +47,23 @@ public:
     /** The deepest element nesting read; a project file nests three levels. */
     static constexpr int maxNestingDepth = 256;
 
-    /** The whole document, or nullptr when the file holds no XML element, is not UTF-8 text,
-        nests deeper than maxNestingDepth or holds a processing instruction after the declaration. */
+    /** The largest project file read: project files are a few kilobytes, and a file is read whole
+        before it is parsed. */
+    static constexpr juce::int64 maxFileBytes = 4 * 1024 * 1024;
+
+    /** The whole document, or nullptr when the file is not a regular file (a link to one is
+        followed) of at most maxFileBytes, holds no XML element, is not UTF-8 text (a leading
+        byte-order mark is allowed), nests deeper than maxNestingDepth or holds a processing
+        instruction after the declaration. */
     static std::unique_ptr<juce::XmlElement> read (const juce::File& file);
+
+    /** Why a project whose path is not UTF-8 text is not opened: its names are handled as text,
+        which such a name is not. */
+    static constexpr const char* unrepresentablePathMessage =
+        "Unable to open save file : a name in its path is not UTF-8 text";
+
+    /** False when the path's bytes are not UTF-8 text (a folder named in another encoding). */
+    static bool hasRepresentablePath (const juce::File& file);
 
     /** True when a file written by this version sorts before the current one, compared as text:
         a missing version, "4.0" and "10.0" are older; "4.1" and "4.2" are not. */

@@ -7,8 +7,7 @@ namespace session
 
 /** This run's hold on its session folder, and the folder's removal at the end of the run.
 
-    Runs started within the same second get the same session name, and so share a
-    folder. Every run holds a shared lock on a hidden file beside the folder
+    Every run holds a shared lock on a hidden file beside the folder
     (".<name>.lock") for as long as its claim lives; only a run that can make its
     lock the only one removes the folder, so a folder that another run still uses
     is never touched. Message thread only.

@@ -119,6 +119,14 @@ JobRecord::Stems JobRecord::installResults()
     if (state != JobState::finished)
         return {};
 
+    // The results folder and the resources folder holding it belong to the project: a link in
+    // their place would have the results replace files of some other folder.
+    for (const auto& folder : {resultDirectory, resultDirectory.getParentDirectory()})
+        if (folder.isSymbolicLink())
+            throw exception::FileSystem ("SeparationThread unable to store result : " +
+                                             folder.getFullPathName() + " is a link to another folder",
+                                         3);
+
     if (! resultDirectory.createDirectory())
         throw exception::FileSystem ("SeparationThread unable to create ressource directory to store result",
                                      3);

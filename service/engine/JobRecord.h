@@ -67,7 +67,8 @@ public:
 
     /** Moves the result files of a finished job into the result directory and gives its stems;
         nothing for a job in any other state. Throws exception::FileSystem when the directory
-        cannot be made; the job stays finished then. Message thread. */
+        cannot be made, or when it or the folder holding it is a symbolic link; the job stays
+        finished then. Message thread. */
     Stems installResults();
 
     //==============================================================================

@@ -5,6 +5,7 @@
 #include "foundation/session/PrivateTempFolder.h"
 #include "foundation/session/Session.h"
 #include "foundation/session/SessionFolderClaim.h"
+#include "model/ProjectFile.h"
 #include "support/SpawnedProgram.h"
 #include "support/app/ShellFixture.h"
 
@@ -204,14 +205,14 @@ TEST_F (ApplicationTest, SecondStartHandsOverAndTheProgramEndsCleanlyOnSigterm)
     EXPECT_EQ (withCallback.waitForExit(), std::optional<int> (0));
     EXPECT_TRUE (waitUntil ([] { return allErrorLogs().contains ("No sign-in is in progress"); }));
 
-    // The program's session folder, with what an import would have left in it.
-    ASSERT_TRUE (waitUntil ([] { return sessionEntries().size() == 1; }))
+    // The program's session folder, made at the start and held by its lock file, with what an
+    // import would have left in it.
+    ASSERT_TRUE (waitUntil ([] { return sessionEntries().size() == 2; }))
         << sessionEntries().joinIntoString (", ");
-    const auto sessionName = sessionEntries()[0]
-                                 .fromFirstOccurrenceOf (".", false, false)
-                                 .upToLastOccurrenceOf (".lock", false, false);
+    const auto folderName = sessionEntries()[1];
+    EXPECT_EQ (sessionEntries()[0], "." + folderName + ".lock");
     ASSERT_TRUE (
-        session::getPrivateTempFolder().getChildFile (sessionName + "/0/Resources/song.wav").create());
+        session::getPrivateTempFolder().getChildFile (folderName + "/0/Resources/song.wav").create());
 
     program.terminate();
     EXPECT_EQ (program.waitForExit(), std::optional<int> (0)) << output.loadFileAsString();
@@ -233,8 +234,8 @@ TEST_F (ApplicationTest, QuitRemovesTheSessionFolderButNeitherASavedProjectNorAF
         ASSERT_TRUE (folder.getChildFile (path).create());
 
     {
-        // A second run started within the same second shares the folder until it ends.
-        session::SessionFolderClaim otherRun (session::getPrivateTempFolder(), getSessionName());
+        // Another run that still holds the folder keeps it until that run ends.
+        session::SessionFolderClaim otherRun (session::getPrivateTempFolder(), folder.getFileName());
         ASSERT_TRUE (otherRun.isHeld());
 
         application.getMainWindow()->closeButtonPressed();
@@ -247,6 +248,28 @@ TEST_F (ApplicationTest, QuitRemovesTheSessionFolderButNeitherASavedProjectNorAF
     EXPECT_FALSE (folder.getChildFile ("0").exists());
     EXPECT_FALSE (folder.getChildFile ("engine").exists());
     EXPECT_TRUE (folder.getChildFile ("kept/kept.kov4r").existsAsFile());
+}
+
+TEST_F (ApplicationTest, ARunStartedInTheSameSecondHasAnotherSessionFolder)
+{
+    kovra4protoApplication application (test_support::FakeDocumentModel::factory (state));
+    application.initialise ({});
+    const auto folder = getSessionFolder();
+    ASSERT_TRUE (folder.getChildFile ("song.wav").replaceWithText ("this run's"));
+
+    // The folder is made at the start; a run with the same session name makes another one.
+    const auto otherRun = session::makeSessionFolder (session::getPrivateTempFolder(), getSessionName());
+    EXPECT_TRUE (folder.isDirectory());
+    EXPECT_NE (folder, session::getPrivateTempFolder().getChildFile (getSessionName()));
+    EXPECT_TRUE (otherRun.isDirectory());
+    EXPECT_NE (otherRun, folder);
+
+    application.getMainWindow()->closeButtonPressed();
+    application.shutdown();
+
+    EXPECT_FALSE (folder.exists());
+    EXPECT_TRUE (otherRun.isDirectory()) << "another run's folder is not this run's to remove";
+    otherRun.deleteRecursively();
 }
 
 TEST_F (ApplicationTest, QuitRemovesTheRunsOwnSessionFolder)
@@ -282,6 +305,33 @@ TEST_F (ApplicationTest, SecondStartWithARelativePathOpensTheFileOfItsOwnWorking
     RunningProgram relative ({"song.kov4r"}, output, secondFolder);
     EXPECT_EQ (relative.waitForExit(), std::optional<int> (0));
     EXPECT_TRUE (waitUntil ([] { return allErrorLogs().isNotEmpty(); })) << output.loadFileAsString();
+
+    program.terminate();
+    EXPECT_EQ (program.waitForExit(), std::optional<int> (0)) << output.loadFileAsString();
+}
+
+TEST_F (ApplicationTest, SecondStartWithAPathThatIsNotUtf8IsHandedOverAndReported)
+{
+    const auto home = test_support::getTemporaryHome();
+    const auto output = home.getChildFile ("program-output.txt");
+
+    // "Café" named in Latin-1: the framework keeps such an argument's bytes as they are.
+    const auto made = home.getChildFile ("Cafe");
+    ASSERT_TRUE (made.getChildFile ("song.kov4r").create());
+    const auto folder = home.getChildFile (juce::String (juce::CharPointer_UTF8 ("Caf\xe9")));
+    ASSERT_TRUE (made.moveFileTo (folder));
+    const auto project = folder.getChildFile ("song.kov4r");
+
+    RunningProgram program ({}, output);
+    ASSERT_TRUE (program.started);
+    ASSERT_TRUE (waitUntil ([] { return platform::SingleInstance::getDefaultSocketFile().exists(); }))
+        << output.loadFileAsString();
+
+    RunningProgram second ({project.getFullPathName()}, output);
+    EXPECT_EQ (second.waitForExit(), std::optional<int> (0)) << "no second instance";
+    EXPECT_TRUE (
+        waitUntil ([] { return allErrorLogs().contains (model::ProjectFile::unrepresentablePathMessage); }))
+        << output.loadFileAsString() << allErrorLogs();
 
     program.terminate();
     EXPECT_EQ (program.waitForExit(), std::optional<int> (0)) << output.loadFileAsString();

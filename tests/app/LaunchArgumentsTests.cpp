@@ -1,10 +1,23 @@
 #include "app/LaunchArguments.h"
 #include "foundation/errors/ErrorLog.h"
+#include "model/ProjectFile.h"
 #include "support/app/ShellFixture.h"
 
 namespace
 {
 using LaunchArgumentsTest = test_support::ShellFixture;
+
+/** The bytes as the framework keeps an argument it was started with: unchanged, even where they are
+    not UTF-8. */
+juce::String notUtf8 (const char* bytes)
+{
+    return juce::String (juce::CharPointer_UTF8 (bytes));
+}
+
+juce::String utf8 (const char* text)
+{
+    return juce::String::fromUTF8 (text);
+}
 } // namespace
 
 TEST (LaunchArguments, QuotesGoOnlyFromTheEnds)
@@ -42,6 +55,12 @@ TEST (LaunchArguments, SecondStartSendsPathsMadeAbsoluteAgainstItsOwnWorkingFold
         {{callback}, callback},
         {{callback.quoted()}, callback.quoted()},
         {{"a.kov4r", "/b.kov4r"}, "\"/home/user/my songs/a.kov4r\" /b.kov4r"},
+        // Names in another encoding ("Café" in Latin-1) arrive as UTF-8 text that shows where they were.
+        {{notUtf8 ("/abs/Caf\xe9/i.kov4r")}, utf8 ("/abs/Caf\xef\xbf\xbd/i.kov4r")},
+        {{notUtf8 ("Caf\xe9\xa9\xff.kov4r")},
+         utf8 ("\"/home/user/my songs/Caf\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd.kov4r\"")},
+        {{notUtf8 ("kovra4stems://auth/callback?code=\xc3\xa9\xc3")},
+         utf8 ("kovra4stems://auth/callback?code=\xc3\xa9\xef\xbf\xbd")},
     };
 
     for (const auto& [arguments, expected] : cases)
@@ -70,6 +89,18 @@ TEST_F (LaunchArgumentsTest, SecondStartOpensAnExistingFileOrCompletesTheSignIn)
     launch::handOverToWindow ("\"kovra4stems://auth/callback?code=abc&state=xyz\"", *window);
     EXPECT_EQ (state->opened.size(), 1);
     EXPECT_TRUE (error_handler::readErrorLog().contains ("No sign-in is in progress"));
+}
+
+TEST_F (LaunchArgumentsTest, SecondStartWithANameThatWasNotUtf8IsReportedNotIgnored)
+{
+    auto window = makeWindow();
+    const auto handedOver = launch::textForRunningInstance ({notUtf8 ("/home/user/Caf\xe9/song.kov4r")}, {});
+
+    launch::handOverToWindow (handedOver, *window);
+
+    EXPECT_TRUE (state->opened.isEmpty());
+    EXPECT_TRUE (error_handler::readErrorLog().contains (model::ProjectFile::unrepresentablePathMessage))
+        << error_handler::readErrorLog();
 }
 
 TEST_F (LaunchArgumentsTest, StartArgumentsOpenExistingFilesInOrder)

@@ -213,6 +213,43 @@ TEST_F (ProjectFileTest, ASaveThatFailsHalfWayKeepsThePreviousFile)
         << "the temporary file is removed";
 }
 
+TEST_F (ProjectFileTest, TheNextSaveRemovesWhatAKilledSaveLeftBehind)
+{
+    importWithSeparation();
+    const auto folder = base.getChildFile ("Mix");
+    controller->saveCurrentProjectAs (folder);
+
+    // A save killed before its rename, once as a plain file and once where the name is a link: the
+    // link goes, what it points at stays.
+    const auto staleFile = folder.getChildFile (".Mix.kov4r.saving");
+    const auto outside = base.getChildFile ("outside.txt");
+    ASSERT_TRUE (outside.replaceWithText ("the user's"));
+
+    for (const auto linked : {false, true})
+    {
+        SCOPED_TRACE (linked ? "link" : "file");
+        ASSERT_TRUE (linked ? outside.createSymbolicLink (staleFile, true)
+                            : staleFile.replaceWithText ("<half"));
+
+        controller->saveProject();
+
+        EXPECT_EQ (folder.findChildFiles (juce::File::findFiles, false, "*"),
+                   juce::Array<juce::File> (folder.getChildFile ("Mix.kov4r")));
+        EXPECT_EQ (outside.loadFileAsString(), "the user's");
+    }
+
+    // A Save As killed before its rename leaves its copy beside the target.
+    const auto staleCopy = base.getChildFile (".Other.saving");
+    ASSERT_TRUE (staleCopy.getChildFile ("Resources/half.wav").create());
+    controller->saveCurrentProjectAs (base.getChildFile ("Other"));
+
+    EXPECT_EQ (model_test::shownMessages(), juce::StringArray());
+    EXPECT_FALSE (staleCopy.exists());
+    EXPECT_EQ (listFolder (base.getChildFile ("Other")),
+               names ({"Other.kov4r", "Resources", "Resources/1", "Resources/1/other.wav",
+                       "Resources/1/voice.wav", "Resources/song.wav"}));
+}
+
 TEST_F (ProjectFileTest, SaveAsRefusesToReplaceAnythingButAnEarlierProject)
 {
     importWithSeparation();

@@ -3,11 +3,18 @@
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/ModelController.h"
+#include "model/ProjectFile.h"
 #include "service/BackgroundWork.h"
 #include "support/TestEnvironment.h"
 #include "support/model/ModelTestSupport.h"
 
+#include <atomic>
+#include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -46,6 +53,7 @@ TEST (ProjectOpening, EveryCraftedFileOpensOrIsRefusedWithItsMessage)
 
     const Case cases[] = {
         {"valid.kov4r", true, {}, {}, "1", {1}},
+        {"byte-order-mark.kov4r", true, {}, {}, "1", {1}},
         {"four-stems-and-drums.kov4r", true, {}, {}, "3", {0, 3}},
         {"selection-not-loaded.kov4r", true, {}, {}, "1", {1}},
         {"selection-missing.kov4r", true, {}, {}, "0", {0}},
@@ -201,6 +209,113 @@ TEST (ProjectOpening, AFailureToPlayTheOpenedProjectIsShownAndTheShownProjectSta
         controller.clearRecentFiles();
         UI::MessageDisplayer::deleteInstance();
     }
+
+    UI::MessageDisplayer::deleteInstance();
+    model::SeparationJobs::set (nullptr);
+}
+
+TEST (ProjectOpening, OnlyARegularFileOfAProjectsSizeIsRead)
+{
+    settings::SharedSettings settingsHolder;
+    settings::setUpStorage (*settingsHolder);
+    model_test::FakeSeparationJobs::install();
+    const auto folder =
+        model_test::makeProjectFolder (test_support::getTemporaryHome().getChildFile ("unusual"));
+    const auto valid = folder.getChildFile ("valid.kov4r");
+    ASSERT_TRUE (corpusFolder().getChildFile ("valid.kov4r").copyFileTo (valid));
+
+    // A whole project padded past the size cap: it would open if it were read.
+    const auto huge = folder.getChildFile ("huge.kov4r");
+    {
+        juce::FileOutputStream out (huge);
+        ASSERT_TRUE (out.openedOk());
+        out << valid.loadFileAsString();
+        out.writeRepeatedByte (' ', (size_t)model::ProjectFile::maxFileBytes);
+    }
+
+    const auto linkToDevice = folder.getChildFile ("zero.kov4r");
+    ASSERT_TRUE (juce::File ("/dev/zero").createSymbolicLink (linkToDevice, true));
+
+    // A FIFO whose writer hands over a whole project as soon as anybody opens it to read: a reader
+    // that waited for it would open the project.
+    const auto fifo = folder.getChildFile ("fifo.kov4r");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    std::atomic<bool> stopWriting{false};
+    std::thread writer (
+        [&]
+        {
+            // A reader that left before the write must not end the test.
+            sigset_t pipeSignal;
+            sigemptyset (&pipeSignal);
+            sigaddset (&pipeSignal, SIGPIPE);
+            pthread_sigmask (SIG_BLOCK, &pipeSignal, nullptr);
+            const auto text = valid.loadFileAsString().toStdString();
+
+            while (! stopWriting)
+            {
+                const auto fd =
+                    ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+
+                if (fd < 0)
+                {
+                    juce::Thread::sleep (5);
+                    continue;
+                }
+
+                [[maybe_unused]] const auto written = ::write (fd, text.data(), text.size());
+                ::close (fd);
+            }
+        });
+
+    for (const auto& file : {huge, linkToDevice, fifo})
+    {
+        SCOPED_TRACE (file.getFileName());
+        model::ModelController controller;
+        controller.openProject (file.getFullPathName());
+
+        EXPECT_EQ (model_test::shownMessages(), juce::StringArray ("Unable to open save file"));
+        EXPECT_TRUE (controller.getProjectIndices().isEmpty());
+        UI::MessageDisplayer::deleteInstance();
+    }
+
+    stopWriting = true;
+    writer.join();
+
+    // A link to a project file opens it.
+    const auto link = folder.getChildFile ("link.kov4r");
+    ASSERT_TRUE (valid.createSymbolicLink (link, true));
+    model::ModelController controller;
+    controller.openProject (link.getFullPathName());
+    EXPECT_EQ (controller.getProjectIndices(), juce::Array<int> (0));
+    EXPECT_EQ (model_test::shownMessages(), juce::StringArray());
+
+    UI::MessageDisplayer::deleteInstance();
+    model::SeparationJobs::set (nullptr);
+}
+
+TEST (ProjectOpening, APathThatIsNotUtf8TextIsRefusedWithWhy)
+{
+    settings::SharedSettings settingsHolder;
+    settings::setUpStorage (*settingsHolder);
+    model_test::FakeSeparationJobs::install();
+
+    // "Caf\xe9" is how a Latin-1 system names "Café".
+    const auto home = test_support::getTemporaryHome();
+    const juce::String folderName (juce::CharPointer_UTF8 ("Caf\xe9"));
+    const auto made = model_test::makeProjectFolder (home.getChildFile ("Cafe"));
+    ASSERT_TRUE (corpusFolder().getChildFile ("valid.kov4r").copyFileTo (made.getChildFile ("Caf.kov4r")));
+    const auto folder = home.getChildFile (folderName);
+    ASSERT_TRUE (made.moveFileTo (folder));
+    const auto file = folder.getChildFile ("Caf.kov4r");
+    ASSERT_TRUE (file.existsAsFile());
+
+    model::ModelController controller;
+    controller.openProject (file.getFullPathName());
+
+    EXPECT_EQ (model_test::shownMessages(),
+               juce::StringArray (model::ProjectFile::unrepresentablePathMessage));
+    EXPECT_TRUE (controller.getProjectIndices().isEmpty());
+    EXPECT_EQ (controller.getRecentFiles().getNumFiles(), 0);
 
     UI::MessageDisplayer::deleteInstance();
     model::SeparationJobs::set (nullptr);

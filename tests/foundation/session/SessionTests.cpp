@@ -79,6 +79,38 @@ TEST (Session, FolderIsNamedAfterTheSessionInsideThePrivateFolder)
     EXPECT_EQ (session::getPrivateTempFolder(), tmp.privateFolder()); // a second use accepts its own folder
 }
 
+TEST (Session, RunsStartedInTheSameSecondEachMakeAFolderOfTheirOwn)
+{
+    const ScopedTmpDir tmp;
+    const auto temporary = session::getPrivateTempFolder();
+    const juce::String name = "1_Jan_2027_120509am";
+
+    // A run that ended without removing its folder, and a file in the way of the next name.
+    const auto first = session::makeSessionFolder (temporary, name);
+    ASSERT_TRUE (first.getChildFile ("song.wav").replaceWithText ("first run's"));
+    ASSERT_TRUE (first.getSiblingFile (first.getFileName() + "_2").replaceWithText ("in the way"));
+
+    const auto second = session::makeSessionFolder (temporary, name);
+    const auto third = session::makeSessionFolder (temporary, name);
+
+    for (const auto& folder : {first, second, third})
+    {
+        EXPECT_TRUE (folder.isDirectory()) << folder.getFullPathName();
+        EXPECT_TRUE (folder.getFileName().startsWith (name + "_")) << folder.getFileName();
+        EXPECT_EQ (folder.getParentDirectory(), temporary);
+        EXPECT_EQ (modeOf (folder), 0700);
+    }
+
+    EXPECT_NE (first, second);
+    EXPECT_NE (second, third);
+    EXPECT_NE (first, third);
+    EXPECT_EQ (second.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (first.getChildFile ("song.wav").loadFileAsString(), "first run's");
+
+    // Where nothing can be made, there is no folder.
+    EXPECT_EQ (session::makeSessionFolder (temporary.getChildFile ("missing"), name), juce::File());
+}
+
 TEST (Session, PrivateFolderIsRefusedWhenOthersCouldReachIt)
 {
     struct Case
