@@ -5,6 +5,7 @@
 #include "foundation/fonts/ApplicationFonts.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/KovraAudioFormatManager.h"
+#include "ui/FlexLayout.h"
 #include "views/AnimationFrames.h"
 #include "views/HomePageSelector.h"
 
@@ -248,34 +249,16 @@ void CentralFrameView::resized()
 
 void CentralFrameView::layOutOverlay (juce::Rectangle<int> area)
 {
-    juce::FlexBox box;
-    box.flexDirection = juce::FlexBox::Direction::column;
-    box.flexWrap = juce::FlexBox::Wrap::noWrap;
-    box.alignContent = juce::FlexBox::AlignContent::center;
-    box.alignItems = juce::FlexBox::AlignItems::stretch;
-    box.justifyContent = juce::FlexBox::JustifyContent::center;
-
-    const auto spacerWidth = (float)getWidth();
-    const auto item = [] (juce::Component& c, float w, float h)
-    {
-        return juce::FlexItem (c)
-            .withWidth (w)
-            .withHeight (h)
-            .withFlex (0.0f, 1.0f)
-            .withAlignSelf (juce::FlexItem::AlignSelf::center);
-    };
-    const auto spacer = [spacerWidth] {
-        return juce::FlexItem()
-            .withWidth (spacerWidth)
-            .withHeight (overlaySpacerHeight)
-            .withFlex (0.0f, 1.0f);
-    };
+    auto box = makeBox (juce::FlexBox::Direction::column, juce::FlexBox::AlignItems::stretch,
+                        juce::FlexBox::JustifyContent::center);
+    const auto item = [] (juce::Component& c, float w, float h) { return centred (fixedItem (c, w, h)); };
+    const auto spacer = fixedItem ((float)getWidth(), overlaySpacerHeight);
 
     box.items.add (item (*welcomeLabel, overlayLabelWidth, overlayLabelHeight));
-    box.items.add (spacer());
+    box.items.add (spacer);
     box.items.add (
         item (*logoImage, (float)AnimationFrames::homeLogoWidth, (float)AnimationFrames::homeLogoHeight));
-    box.items.add (spacer());
+    box.items.add (spacer);
     box.items.add (item (*statusLabel, overlayLabelWidth, overlayLabelHeight));
 
     box.performLayout (area);

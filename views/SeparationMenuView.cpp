@@ -3,6 +3,7 @@
 #include "foundation/analytics/AnalyticsEvents.h"
 #include "foundation/fonts/ApplicationFonts.h"
 #include "foundation/tree/Identifiers.h"
+#include "ui/FlexLayout.h"
 
 namespace UI
 {
@@ -133,17 +134,10 @@ void SeparationMenuView::resized()
     separationList->setSize (getWidth() - viewport->getScrollBarThickness() - (int)(2.0f * sideMargin),
                              separationList->getHeight());
 
-    juce::FlexBox box;
-    box.flexDirection = juce::FlexBox::Direction::column;
-    box.flexWrap = juce::FlexBox::Wrap::noWrap;
-    box.alignContent = juce::FlexBox::AlignContent::center;
-    box.alignItems = juce::FlexBox::AlignItems::center;
-    box.justifyContent = juce::FlexBox::JustifyContent::center;
-
+    auto box = centredBox (juce::FlexBox::Direction::column);
     const auto item = [] (juce::Component& c, float itemWidth, float itemHeight)
-    { return juce::FlexItem (c).withWidth (itemWidth).withHeight (itemHeight).withFlex (0.0f, 1.0f); };
-    const auto gap = [innerWidth] (float gapHeight)
-    { return juce::FlexItem().withWidth (innerWidth).withHeight (gapHeight).withFlex (0.0f, 1.0f); };
+    { return fixedItem (c, itemWidth, itemHeight); };
+    const auto gap = [innerWidth] (float gapHeight) { return fixedItem (innerWidth, gapHeight); };
 
     box.items.add (item (*headerLabel, innerWidth, headerHeight));
     box.items.add (item (*lines[0], innerWidth, lineThickness));

@@ -341,14 +341,13 @@ TEST_F (MainWindowTest, IsPaintedBeforeTheHomePagesEngineStarts)
         [&] {
             return window->getMainComponent()->getCentralFrame()->getWebBrowser().getNativeBrowser() !=
                    nullptr;
-        },
-        60000);
+        });
     stop = true;
     watcher.join();
 
     ASSERT_TRUE (engineStarted);
     ASSERT_TRUE (
-        test_support::pumpMessagesUntil ([&] { return paintedPixels() > window->getWidth() / 2; }, 60000))
+        test_support::pumpMessagesUntil ([&] { return paintedPixels() > window->getWidth() / 2; }))
         << "the window never shows on the display's middle row";
     EXPECT_GE (paintedAtStart, window->getWidth() / 2)
         << "the window was not painted when the engine started";

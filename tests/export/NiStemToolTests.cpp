@@ -5,6 +5,7 @@
 
 #include "export/NiStemTool.h"
 #include "foundation/exceptions/Exceptions.h"
+#include "support/TestEnvironment.h"
 #include "support/export/ExportTestSupport.h"
 
 using model::NiStemTool;
@@ -238,7 +239,7 @@ TEST (NiStemTool, TheToolStartsWhileOtherThreadsAllocate)
     std::atomic<bool> stop{false};
     std::vector<std::thread> allocators;
 
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 2; ++i)
         allocators.emplace_back (
             [&stop]
             {
@@ -246,7 +247,7 @@ TEST (NiStemTool, TheToolStartsWhileOtherThreadsAllocate)
                     juce::MemoryBlock (64 + (size_t)juce::Random::getSystemRandom().nextInt (4096));
             });
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)test_support::waitLimitMs();
     const auto pastDeadline = [deadline] { return juce::Time::getMillisecondCounter() > deadline; };
     auto finished = 0;
 

@@ -346,7 +346,7 @@ TEST_F (HomePageTest, OnlyAUsersClickSendsAnAddressToTheBrowserAndOnlyOnePerClic
     frame->setVisible (true);
 
     // The embedded frame's navigation is asked about before the page finishes loading.
-    ASSERT_TRUE (overlayBecomes (Overlay::pageShown, 60000));
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown));
     EXPECT_TRUE (launcher.addresses().isEmpty()) << launcher.addresses().joinIntoString (" ");
 
     const auto web = frame->getWebBrowser().getScreenBounds();
@@ -359,8 +359,7 @@ TEST_F (HomePageTest, OnlyAUsersClickSendsAnAddressToTheBrowserAndOnlyOnePerClic
             {
                 const auto pixel = test_support::x11::pixelsAt (point.x, point.y, 1);
                 return ! pixel.empty() && pixel.front() == colour;
-            },
-            60000);
+            });
     };
 
     // The engine's window shows the page before it can take a click.
@@ -371,11 +370,11 @@ TEST_F (HomePageTest, OnlyAUsersClickSendsAnAddressToTheBrowserAndOnlyOnePerClic
     // and its reader waits for more only once every question has been answered.
     ASSERT_TRUE (shows (right, green));
     ASSERT_TRUE (
-        pumpMessagesUntil ([&] { return native().getEngineProcess().isReaderWaitingForTheHelper(); }, 60000));
+        pumpMessagesUntil ([&] { return native().getEngineProcess().isReaderWaitingForTheHelper(); }));
 
     const juce::String second = "https://elsewhere.example/second";
     ASSERT_TRUE (test_support::x11::clickAt (right.x, right.y));
-    ASSERT_TRUE (pumpMessagesUntil ([&] { return launcher.addresses().contains (second); }, 60000))
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return launcher.addresses().contains (second); }))
         << launcher.addresses().joinIntoString (" ");
 
     const auto addresses = launcher.addresses();
