@@ -48,7 +48,7 @@ public:
     {
         pollfd descriptor{events[0], POLLIN, 0};
 
-        if (::poll (&descriptor, 1, 30000) != 1)
+        if (::poll (&descriptor, 1, test_support::waitLimitMs()) != 1)
             return false;
 
         unsigned long window = 0;
