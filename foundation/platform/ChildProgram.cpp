@@ -35,8 +35,22 @@ bool ChildProgram::start (const juce::StringArray& arguments)
 {
     jassert (child < 0); // one child per object
 
-    if (arguments.isEmpty() || child >= 0)
+    if (child >= 0)
         return false;
+
+    const auto started = spawn (arguments);
+
+    if (started < 0)
+        return false;
+
+    child = started;
+    return true;
+}
+
+pid_t ChildProgram::spawn (const juce::StringArray& arguments)
+{
+    if (arguments.isEmpty())
+        return -1;
 
     std::vector<std::string> texts;
 
@@ -67,17 +81,14 @@ bool ChildProgram::start (const juce::StringArray& arguments)
     ::posix_spawnattr_setsigmask (&attributes, &noSignals);
     ::posix_spawnattr_setflags (&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
+    // The C library reports a program that cannot be run (missing, not executable) as an error
+    // here, not as a child that ends at once.
     pid_t started = -1;
     const auto failed = ::posix_spawnp (&started, argv[0], &actions, &attributes, argv.data(), environ) != 0;
 
     ::posix_spawnattr_destroy (&attributes);
     ::posix_spawn_file_actions_destroy (&actions);
-
-    if (failed)
-        return false;
-
-    child = started;
-    return true;
+    return failed ? -1 : started;
 }
 
 bool ChildProgram::isRunning()

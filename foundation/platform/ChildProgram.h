@@ -26,6 +26,10 @@ public:
         false when it could not be started (missing, not executable). */
     bool start (const juce::StringArray& arguments);
 
+    /** Spawns a child as start() does and leaves it to the caller; its pid, or -1 when it could not
+        be started. Whoever takes it must collect its end. */
+    static pid_t spawn (const juce::StringArray& arguments);
+
     /** Started and not ended yet. */
     bool isRunning();
 
