@@ -2,6 +2,8 @@
 
 #include "BuildConfig.h"
 #include "foundation/platform/Launcher.h"
+#include "foundation/platform/QuitSignalHandler.h"
+#include "foundation/platform/WebViewHelper.h"
 #include "views/WebBrowserReleaser.h"
 
 #include <algorithm>
@@ -238,7 +240,13 @@ void WebBrowserComponent::startEngine()
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    nativeBrowser = std::make_shared<NativeWebBrowser> (WebEngineProcess::takeSnapshot());
+    {
+        // The framework waits for the helper's first answer on this thread: a quit must not wait too.
+        const platform::WebViewHelper::ScopedStartLimit limit (
+            platform::QuitSignalHandler::getPendingQuitDescriptor());
+        nativeBrowser = std::make_shared<NativeWebBrowser> (WebEngineProcess::takeSnapshot());
+    }
+
     nativeBrowser->addActionListener (this);
     nativeBrowser->setVisible (true);
 

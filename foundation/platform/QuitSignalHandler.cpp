@@ -13,6 +13,7 @@ namespace platform
 namespace
 {
 std::atomic<int> signalWriteEnd{-1};
+std::atomic<int> signalReadEnd{-1};
 constexpr std::array<int, 2> quitSignals{SIGINT, SIGTERM};
 std::array<struct sigaction, 2> previousActions{};
 
@@ -36,6 +37,7 @@ QuitSignalHandler::QuitSignalHandler (std::function<void()> callback) : onQuitRe
         return;
 
     signalWriteEnd = pipeEnds[1];
+    signalReadEnd = pipeEnds[0];
     juce::LinuxEventLoop::registerFdCallback (pipeEnds[0], [this] (int) { handleReadable(); });
 
     struct sigaction action
@@ -60,6 +62,7 @@ QuitSignalHandler::~QuitSignalHandler()
 
     juce::LinuxEventLoop::unregisterFdCallback (pipeEnds[0]);
     signalWriteEnd = -1;
+    signalReadEnd = -1;
 
     for (auto fd : pipeEnds)
         ::close (fd);
@@ -81,6 +84,11 @@ void QuitSignalHandler::requestApplicationQuit()
 {
     if (auto* application = juce::JUCEApplicationBase::getInstance())
         application->systemRequestedQuit();
+}
+
+int QuitSignalHandler::getPendingQuitDescriptor() noexcept
+{
+    return signalReadEnd.load();
 }
 
 } // namespace platform

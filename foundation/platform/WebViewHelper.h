@@ -33,6 +33,26 @@ public:
     /** Set in the helper process only. */
     static bool isHelper() noexcept;
 
+    /** Bounds the framework's wait for a starting helper, on the thread that makes the web view.
+
+        Making a web view starts the helper and blocks until the helper sends its window, with no
+        limit. While one of these exists, that wait ends when the quit descriptor becomes readable
+        (a quit was asked for) or after the limit: the helper is killed and the framework finds a
+        view without an engine, so a slow or stuck helper never keeps the program from quitting.
+    */
+    class ScopedStartLimit
+    {
+    public:
+        static constexpr int defaultLimitMs = 30000;
+
+        /** quitDescriptor: readable once a quit is asked for, or -1 for none. */
+        explicit ScopedStartLimit (int quitDescriptor, int limitMs = defaultLimitMs);
+        ~ScopedStartLimit();
+
+        ScopedStartLimit (const ScopedStartLimit&) = delete;
+        ScopedStartLimit& operator= (const ScopedStartLimit&) = delete;
+    };
+
     WebViewHelper() = delete;
 };
 

@@ -12,14 +12,28 @@
 // for ever, once the helper has gone (killed, crashed, or ended by a signal to the whole process
 // group). The end of a pipe is reported to it as "nothing yet" a single time instead, and from
 // then on its waits leave that pipe out: the thread then waits only for the framework to end it.
+//
+// Making a web view blocks the thread that makes it in a read() of the helper's first answer. Under
+// a WebViewHelper::ScopedStartLimit that read waits for the answer, a quit or the limit, whichever
+// comes first; without an answer, the helper is killed and the read fails, which the framework takes
+// for a helper that could not start.
 
 #include "foundation/platform/WebViewHelper.h"
 
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 #include <poll.h>
+#include <string>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 extern "C" int __real_poll (struct pollfd* descriptors, nfds_t count, int timeoutMs);
@@ -70,7 +84,127 @@ int pollWithoutTheEndedPipe (struct pollfd* descriptors, nfds_t count)
 
     return result;
 }
+
+struct StartLimit
+{
+    int quitDescriptor = -1;
+    int limitMs = 0;
+};
+
+/** Set on the thread that makes a web view, while it makes it. */
+thread_local std::optional<StartLimit> startLimit;
+
+pid_t parentOf (const std::filesystem::path& process)
+{
+    std::ifstream in (process / "stat");
+    std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+
+    // The name in brackets may hold anything; the state and the parent follow its last bracket.
+    const auto nameEnd = stat.rfind (')');
+    char state = 0;
+    int parent = 0;
+
+    if (nameEnd == std::string::npos ||
+        std::sscanf (stat.c_str() + nameEnd + 1, " %c %d", &state, &parent) != 2)
+        return 0;
+
+    return parent;
+}
+
+bool holdsPipe (const std::filesystem::path& process, const struct stat& pipe)
+{
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator (process / "fd", error))
+    {
+        struct stat held
+        {
+        };
+
+        if (::stat (entry.path().c_str(), &held) == 0 && held.st_dev == pipe.st_dev &&
+            held.st_ino == pipe.st_ino)
+            return true;
+    }
+
+    return false;
+}
+
+/** Kills the processes this one started that hold the other end of the pipe: the framework then
+    finds its helper ended, in whatever state it was (stopped or still loading). */
+void killWritersOf (int descriptor)
+{
+    struct stat pipe
+    {
+    };
+
+    if (::fstat (descriptor, &pipe) != 0)
+        return;
+
+    std::error_code error;
+
+    for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
+    {
+        const auto pid = std::atoi (entry.path().filename().c_str());
+
+        if (pid > 0 && parentOf (entry.path()) == ::getpid() && holdsPipe (entry.path(), pipe))
+            ::kill (pid, SIGKILL);
+    }
+}
+
+bool isPipe (int descriptor)
+{
+    struct stat status
+    {
+    };
+    return ::fstat (descriptor, &status) == 0 && S_ISFIFO (status.st_mode);
+}
+
+/** Reads once the descriptor has something, or fails when a quit comes first or the limit passes. */
+ssize_t readWithinStartLimit (int descriptor, void* buffer, size_t size, StartLimit limit)
+{
+    using Clock = std::chrono::steady_clock;
+    const auto deadline = Clock::now() + std::chrono::milliseconds (limit.limitMs);
+
+    for (;;)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds> (deadline - Clock::now()).count();
+
+        if (left <= 0)
+            break;
+
+        // The quit descriptor is only looked at, never read: the message loop handles the quit.
+        std::array<pollfd, 2> watched{{{descriptor, POLLIN, 0}, {limit.quitDescriptor, POLLIN, 0}}};
+        const auto ready = __real_poll (watched.data(), watched.size(), (int)left);
+
+        if (ready < 0 && errno != EINTR)
+            return -1;
+
+        if (ready > 0 && watched[0].revents != 0)
+            return __real_read (descriptor, buffer, size);
+
+        if (ready > 0 && watched[1].revents != 0)
+            break;
+    }
+
+    killWritersOf (descriptor);
+    errno = ETIMEDOUT;
+    return -1;
+}
 } // namespace
+
+namespace platform
+{
+WebViewHelper::ScopedStartLimit::ScopedStartLimit (int quitDescriptor, int limitMs)
+{
+    startLimit = StartLimit{quitDescriptor, limitMs};
+}
+
+WebViewHelper::ScopedStartLimit::~ScopedStartLimit()
+{
+    startLimit.reset();
+}
+} // namespace platform
 
 extern "C" int __wrap_poll (struct pollfd* descriptors, nfds_t count, int timeoutMs)
 {
@@ -83,6 +217,9 @@ extern "C" int __wrap_poll (struct pollfd* descriptors, nfds_t count, int timeou
 
 extern "C" ssize_t __wrap_read (int descriptor, void* buffer, size_t size)
 {
+    if (startLimit.has_value() && isPipe (descriptor))
+        return readWithinStartLimit (descriptor, buffer, size, *startLimit);
+
     const auto result = __real_read (descriptor, buffer, size);
 
     if (result == 0 && size > 0 && isThisThreadTheReader())

@@ -370,7 +370,8 @@ TEST_F (ApplicationTest, TheProgramQuitsOnSigtermAfterItsWebViewsHelperDiedAndAS
     {
         for (const auto& task : juce::File ("/proc/" + juce::String (program.getPid()) + "/task")
                                     .findChildFiles (juce::File::findDirectories, false))
-            if (readProcFile (task.getFullPathName() + "/comm").trim() == platform::WebViewHelper::readerThreadName)
+            if (readProcFile (task.getFullPathName() + "/comm").trim() ==
+                platform::WebViewHelper::readerThreadName)
                 return true;
 
         return false;
@@ -396,4 +397,34 @@ TEST_F (ApplicationTest, TheProgramQuitsOnSigtermAfterItsWebViewsHelperDiedAndAS
 
     program.terminate();
     EXPECT_EQ (program.waitForExit(), std::optional<int> (0)) << output.loadFileAsString();
+}
+
+// Making the home page's web view waits for its helper's window on the message thread. The framework
+// starts the helper as the file the program was started by, so a program started by the name of a
+// script gets a helper that never answers: a quit must end that wait, the helper and the program.
+TEST_F (ApplicationTest, TheProgramQuitsOnSigtermWhileItsWebViewsHelperNeverAnswers)
+{
+    const auto folder = test_support::getTemporaryHome().getChildFile ("silent-helper");
+    ASSERT_TRUE (folder.createDirectory());
+    const auto started = folder.getChildFile ("started");
+    const auto script = folder.getChildFile ("kovra-zader");
+    ASSERT_TRUE (script.replaceWithText (
+        "#!/bin/sh\necho $$ > '" + started.getFullPathName() + "'\nexec sleep 600\n", false, false, "\n"));
+    ASSERT_TRUE (script.setExecutePermission (true));
+
+    const auto output = test_support::getTemporaryHome().getChildFile ("program-output.txt");
+    test_support::SpawnedProgram program ({script.getFullPathName()}, output, {}, juce::File (KZ_APP_BINARY));
+    ASSERT_TRUE (program.started);
+
+    ASSERT_TRUE (waitUntil ([&] { return started.loadFileAsString().getIntValue() > 0; }))
+        << output.loadFileAsString();
+    const auto helper = (pid_t)started.loadFileAsString().getIntValue();
+
+    program.terminate();
+    EXPECT_EQ (program.waitForExit (test_support::waitLimitMs (2)), std::optional<int> (0))
+        << output.loadFileAsString();
+    EXPECT_FALSE (isRunning (helper));
+
+    if (isRunning (helper))
+        ::kill (helper, SIGKILL);
 }

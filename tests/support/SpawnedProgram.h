@@ -23,9 +23,10 @@ namespace test_support
 class SpawnedProgram
 {
 public:
-    /** Starts arguments[0] (searched in PATH) in the working folder given, or in this process's. */
+    /** Starts arguments[0] (searched in PATH) in the working folder given, or in this process's.
+        Given an executable, runs that file instead, with arguments[0] as the name it was started by. */
     SpawnedProgram (const juce::StringArray& arguments, const juce::File& output,
-                    const juce::File& workingFolder = {})
+                    const juce::File& workingFolder = {}, const juce::File& executable = {})
     {
         std::vector<std::string> texts;
 
@@ -48,8 +49,11 @@ public:
         if (workingFolder != juce::File())
             posix_spawn_file_actions_addchdir_np (&actions, workingFolder.getFullPathName().toRawUTF8());
 
-        started =
-            ! texts.empty() && ::posix_spawnp (&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0;
+        const auto file = executable != juce::File() ? executable.getFullPathName().toStdString()
+                          : texts.empty()            ? std::string()
+                                                     : texts.front();
+        started = ! texts.empty() &&
+                  ::posix_spawnp (&pid, file.c_str(), &actions, nullptr, argv.data(), environ) == 0;
         posix_spawn_file_actions_destroy (&actions);
     }
 

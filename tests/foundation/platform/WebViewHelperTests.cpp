@@ -2,6 +2,7 @@
 #include "support/TestEnvironment.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <poll.h>
@@ -96,4 +97,81 @@ TEST (WebViewHelper, AnswersSigtermWithAnOrdinaryExit)
     ASSERT_TRUE (status.has_value());
     EXPECT_TRUE (WIFEXITED (*status)) << "ended by signal " << WTERMSIG (*status);
     EXPECT_EQ (WEXITSTATUS (*status), 0);
+}
+
+// Making a web view blocks its thread until the helper sends its window. Under a start limit that wait
+// ends at a quit or at the limit, and the helper that never answered (here a stopped one, which the
+// framework's clean-up would wait for for ever) is killed; an answer is read as ever.
+TEST (WebViewHelper, AStartWaitEndsAtAQuitOrItsLimitAndKillsTheSilentHelper)
+{
+    struct Case
+    {
+        const char* what;
+        bool quitAsked;
+        bool answered;
+        int limitMs;
+    };
+
+    // The quit's limit is beyond the test's own wait: only the quit can end that read in time.
+    for (const auto& c : {Case{"a quit", true, false, 2 * test_support::waitLimitMs()},
+                          Case{"the limit", false, false, 100}, Case{"an answer", true, true, 100}})
+    {
+        SCOPED_TRACE (c.what);
+        int events[2] = {-1, -1};
+        int quit[2] = {-1, -1};
+        ASSERT_EQ (::pipe (events), 0);
+        ASSERT_EQ (::pipe2 (quit, O_NONBLOCK), 0);
+
+        pid_t helper = 0;
+        const char* argv[] = {"sleep", "600", nullptr};
+        ASSERT_EQ (::posix_spawnp (&helper, argv[0], nullptr, nullptr, const_cast<char**> (argv), environ),
+                   0);
+        ::kill (helper, SIGSTOP);
+
+        const unsigned long sent = 42;
+
+        if (c.answered)
+        {
+            ASSERT_EQ (::write (events[1], &sent, sizeof (sent)), (ssize_t)sizeof (sent));
+        }
+
+        if (c.quitAsked)
+        {
+            ASSERT_EQ (::write (quit[1], "q", 1), 1);
+        }
+
+        ::close (events[1]);
+        unsigned long window = 0;
+        const auto began = juce::Time::getMillisecondCounter();
+        ssize_t got = 0;
+        {
+            const platform::WebViewHelper::ScopedStartLimit limit (quit[0], c.limitMs);
+            got = ::read (events[0], &window, sizeof (window));
+        }
+
+        EXPECT_LT (juce::Time::getMillisecondCounter() - began, (juce::uint32)test_support::waitLimitMs());
+
+        if (c.answered)
+        {
+            EXPECT_EQ (got, (ssize_t)sizeof (window));
+            EXPECT_EQ (window, sent);
+            ::kill (helper, SIGKILL);
+        }
+        else
+        {
+            EXPECT_EQ (got, -1);
+        }
+
+        int status = 0;
+        EXPECT_TRUE (
+            test_support::waitUntil ([&] { return ::waitpid (helper, &status, WNOHANG) == helper; }));
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL);
+
+        // The quit is left for the message loop to handle.
+        char left = 0;
+        EXPECT_EQ (::read (quit[0], &left, 1), c.quitAsked ? 1 : -1);
+
+        for (auto descriptor : {events[0], quit[0], quit[1]})
+            ::close (descriptor);
+    }
 }
