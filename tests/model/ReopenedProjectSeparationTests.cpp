@@ -79,8 +79,10 @@ TEST_F (ReopenedProjectTest, SeparationResultsNeverGoThroughALinkInTheProjectFol
         ASSERT_TRUE (userFile.replaceWithText ("the user's"));
 
         if (linked == "Resources")
+        {
             ASSERT_TRUE (
                 saved.getChildFile ("Resources/song.wav").moveFileTo (elsewhere.getChildFile ("song.wav")));
+        }
 
         saved.getChildFile (linked).deleteRecursively();
         ASSERT_TRUE (elsewhere.createSymbolicLink (saved.getChildFile (linked), true));

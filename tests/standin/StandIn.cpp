@@ -110,18 +110,6 @@ juce::Array<juce::var> StandIn::getRequests() const
     return requests;
 }
 
-int StandIn::findClosedPort()
-{
-    juce::StreamingSocket socket;
-
-    if (! socket.createListener (0, "127.0.0.1"))
-        return 1;
-
-    const auto port = socket.getBoundPort();
-    socket.close();
-    return port;
-}
-
 juce::File StandIn::getCertificateFolder()
 {
     return juce::File (KZ_TEST_BINARY_DIR).getChildFile ("standin-certs");

@@ -48,9 +48,6 @@ public:
      */
     juce::Array<juce::var> getRequests() const;
 
-    /** A port on 127.0.0.1 that nothing listens on (at the time of the call). */
-    static int findClosedPort();
-
     /** The certificate folder of the test build. */
     static juce::File getCertificateFolder();
 

@@ -1,6 +1,7 @@
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/platform/WebViewHelper.h"
 #include "support/CapturedAnalytics.h"
+#include "support/ClosedPort.h"
 #include "support/EnumPrinters.h"
 #include "support/ModelTreeFixture.h"
 #include "support/PrivateDisplay.h"
@@ -56,7 +57,8 @@ std::vector<pid_t> withDescendants (pid_t root)
             if (const auto name = entry.getFileName(); name.containsOnly ("0123456789"))
             {
                 std::ifstream in (entry.getChildFile ("stat").getFullPathName().toStdString());
-                const std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+                const std::string stat ((std::istreambuf_iterator<char> (in)),
+                                        std::istreambuf_iterator<char>());
                 const auto fields = juce::StringArray::fromTokens (
                     juce::String (stat).fromLastOccurrenceOf (")", false, false).trim(), true);
 
@@ -254,7 +256,8 @@ TEST_F (HomePageTest, ARealFixturePageLoadsAndTheOverlayGoes)
 
 TEST_F (HomePageTest, ARefusedConnectionShowsTheFailureAndStopsTheAnimation)
 {
-    makeFrame ("https://127.0.0.1:" + juce::String (test_support::closedPort()) + "/member");
+    const test_support::ClosedPort closed;
+    makeFrame (closed.getAddress ("/member"));
 
     ASSERT_TRUE (overlayBecomes (Overlay::failed));
     EXPECT_EQ (frame->getStatusLabel().getText(), failureText);
@@ -282,7 +285,8 @@ TEST_F (HomePageTest, AnEngineThatCannotStartShowsTheFailure)
 
 TEST_F (HomePageTest, AnHttpHomePageIsNeverLoaded)
 {
-    makeFrame ("http://127.0.0.1:" + juce::String (test_support::closedPort()) + "/member");
+    const test_support::ClosedPort closed;
+    makeFrame ("http://127.0.0.1:" + juce::String (closed.getPort()) + "/member");
     ASSERT_TRUE (overlayBecomes (Overlay::failed));
 }
 
@@ -445,8 +449,7 @@ TEST_F (HomePageTest, AViewWhoseProcessWasStoppedAndContinuedStillSettles)
     makeFrame (juce::URL (writeFixturePage()).toString (false));
     ASSERT_TRUE (overlayBecomes (Overlay::pageShown));
     auto& view = native();
-    ASSERT_TRUE (
-        pumpMessagesUntil ([&] { return view.getEngineProcess().isReaderWaitingForTheHelper(); }));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return view.getEngineProcess().isReaderWaitingForTheHelper(); }));
 
     // As a job control stop, a debugger or a suspend of the system does to the whole program.
     const auto self = juce::String ((int)::getpid());
@@ -471,8 +474,7 @@ TEST_F (HomePageTest, AViewWhoseHelperHasGoneStopsReadingAndGoes)
     for (const auto pid : withDescendants (view.getEngineProcess().getHelperPid()))
         ::kill (pid, SIGTERM);
 
-    EXPECT_TRUE (
-        pumpMessagesUntil ([&] { return view.getEngineProcess().isReaderWaitingForTheHelper(); }))
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return view.getEngineProcess().isReaderWaitingForTheHelper(); }))
         << "the reader goes on reading the helper's closed pipe";
 
     frame.reset();

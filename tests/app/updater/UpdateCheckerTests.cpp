@@ -1,4 +1,5 @@
 #include "app/updater/UpdateChecker.h"
+#include "support/ClosedPort.h"
 #include "support/app/updater/UpdaterTestSupport.h"
 
 namespace
@@ -114,9 +115,10 @@ TEST_F (UpdateCheckerTest, UnreachableOrSilentFeedIsAnErrorWithinTheTimeOut)
     limits.connectTimeoutMs = 300;
     limits.overallTimeoutMs = 500;
 
-    for (const auto& feed :
-         {"https://127.0.0.1:" + juce::String (silentHost.getBoundPort()) + "/feed.xml",
-          "https://127.0.0.1:" + juce::String (test_support::StandIn::findClosedPort()) + "/f"})
+    const test_support::ClosedPort closed;
+
+    for (const auto& feed : {"https://127.0.0.1:" + juce::String (silentHost.getBoundPort()) + "/feed.xml",
+                             closed.getAddress ("/f")})
     {
         UpdateChecker checker (juce::URL (feed), limits);
         EXPECT_EQ (checker.checkFeed(), UpdateChecker::failed) << feed;

@@ -4,6 +4,7 @@
 #include "service/auth/Pkce.h"
 #include "service/auth/TokenStore.h"
 #include "standin/StandIn.h"
+#include "support/ClosedPort.h"
 #include "support/TestEnvironment.h"
 #include "support/service/auth/AuthTestSupport.h"
 
@@ -137,7 +138,8 @@ TEST_F (Auth0Test, ServerFailuresRaiseLogInFailAndKeepTheEarlierToken)
         juce::String domain;
     };
 
-    const auto closedPort = "https://127.0.0.1:" + juce::String (StandIn::findClosedPort());
+    const test_support::ClosedPort closed;
+    const auto closedPort = closed.getAddress();
     const Case cases[] = {
         {R"({"status": 400, "json": {"error": "invalid_grant", "error_description": "Invalid authorization code"}})",
          "Invalid authorization code", standIn.getBaseUrl()},

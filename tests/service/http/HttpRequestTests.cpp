@@ -1,5 +1,6 @@
 #include "service/http/HttpRequest.h"
 #include "standin/StandIn.h"
+#include "support/ClosedPort.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
@@ -98,8 +99,8 @@ TEST_F (HttpRequestTest, FailuresWithoutReplyHaveStatusZeroAndAReason)
     ASSERT_TRUE (untrusted.isRunning());
     untrusted.setReply ("GET", "*", R"({"status": 200})");
 
-    const juce::String addresses[] = {untrusted.getBaseUrl() + "/x",
-                                      "https://127.0.0.1:" + juce::String (StandIn::findClosedPort()) + "/x"};
+    const test_support::ClosedPort closed;
+    const juce::String addresses[] = {untrusted.getBaseUrl() + "/x", closed.getAddress ("/x")};
 
     for (const auto& a : addresses)
     {

@@ -36,15 +36,6 @@ juce::String SilentServer::address (const juce::String& path) const
     return "https://127.0.0.1:" + juce::String (socket.getBoundPort()) + path;
 }
 
-int closedPort()
-{
-    juce::StreamingSocket socket;
-    socket.createListener (0, "127.0.0.1");
-    const auto port = socket.getBoundPort();
-    socket.close();
-    return port;
-}
-
 custom::WebBrowserComponent::NativeWebBrowser& nativeBrowserOf (UI::CentralFrameView& frame)
 {
     // WebKit's helper starts slowly on a loaded machine; a view that never starts fails the test.

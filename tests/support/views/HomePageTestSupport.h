@@ -41,9 +41,6 @@ private:
     juce::StreamingSocket socket;
 };
 
-/** A port on 127.0.0.1 that nothing listens on: connections are refused. */
-int closedPort();
-
 /** The frame's native web view; waits for the engine's start, which comes just after the frame's. */
 custom::WebBrowserComponent::NativeWebBrowser& nativeBrowserOf (UI::CentralFrameView& frame);
 
