@@ -243,8 +243,10 @@ TEST (NiStemTool, TheToolStartsWhileOtherThreadsAllocate)
         allocators.emplace_back (
             [&stop]
             {
+                juce::Random sizes;
+
                 while (! stop)
-                    juce::MemoryBlock (64 + (size_t)juce::Random::getSystemRandom().nextInt (4096));
+                    juce::MemoryBlock (64 + (size_t)sizes.nextInt (4096));
             });
 
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32)test_support::waitLimitMs();
