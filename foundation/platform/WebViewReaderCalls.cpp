@@ -1,8 +1,8 @@
 // The framework's web view on this platform reads its helper's events on a thread of its own
 // that waits for them with poll() and a zero time-out, in a loop: it spins at full speed for as
-// long as a web view exists. Every call of the framework's code to poll() and read() comes here
-// (the link wraps both for the executables that link the framework); only that thread's calls are
-// changed.
+// long as a web view exists. Every call of the framework's code to poll(), read(), pipe() and
+// fork() comes here (the link wraps them for the executables that link the framework); only the
+// calls of that thread, and of a thread while it makes a web view, are changed.
 //
 // Its zero time-outs are turned into a wait for its descriptors, which is what its loop waits
 // for anyway. Its descriptors include the one the framework writes to when it ends the thread,
@@ -17,6 +17,11 @@
 // a WebViewHelper::ScopedStartLimit that read waits for the answer, a quit or the limit, whichever
 // comes first; without an answer, the helper is killed and the read fails, which the framework takes
 // for a helper that could not start.
+//
+// The framework starts the helper with fork() and then builds its arguments in the child, which
+// allocates: a lock of the allocator held by another thread at the fork stays locked in the child
+// for ever, and the helper never starts. Under the start limit the fork is a posix_spawn() of the
+// same program with the arguments the child would build, on the two pipes made just before it.
 
 #include "foundation/platform/WebViewHelper.h"
 
@@ -29,8 +34,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <juce_events/juce_events.h>
 #include <optional>
 #include <poll.h>
+#include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -38,6 +45,8 @@
 
 extern "C" int __real_poll (struct pollfd* descriptors, nfds_t count, int timeoutMs);
 extern "C" ssize_t __real_read (int descriptor, void* buffer, size_t size);
+extern "C" int __real_pipe (int ends[2]);
+extern "C" pid_t __real_fork();
 
 namespace
 {
@@ -93,6 +102,35 @@ struct StartLimit
 
 /** Set on the thread that makes a web view, while it makes it. */
 thread_local std::optional<StartLimit> startLimit;
+
+/** The pipes made while a web view is made, in order: the helper's events, then its commands. */
+thread_local std::array<std::array<int, 2>, 2> startPipes{};
+thread_local size_t startPipeCount = 0;
+
+/** Starts the helper as the framework's forked child would, without running anything in between. */
+pid_t spawnHelper()
+{
+    const auto& events = startPipes[0];
+    const auto& commands = startPipes[1];
+
+    const auto program = juce::File::getSpecialLocation (juce::File::currentExecutableFile).getFullPathName();
+    const auto readFrom = juce::String (commands[0]);
+    const auto writeTo = juce::String (events[1]);
+    const char* argv[] = {program.toRawUTF8(), platform::WebViewHelper::argument, readFrom.toRawUTF8(),
+                          writeTo.toRawUTF8(), nullptr};
+
+    // The ends the framework's child closes before it runs the helper.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addclose (&actions, events[0]);
+    posix_spawn_file_actions_addclose (&actions, commands[1]);
+
+    pid_t helper = -1;
+    const auto failed =
+        ::posix_spawn (&helper, argv[0], &actions, nullptr, const_cast<char**> (argv), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    return failed == 0 ? helper : -1;
+}
 
 pid_t parentOf (const std::filesystem::path& process)
 {
@@ -198,11 +236,13 @@ namespace platform
 WebViewHelper::ScopedStartLimit::ScopedStartLimit (int quitDescriptor, int limitMs)
 {
     startLimit = StartLimit{quitDescriptor, limitMs};
+    startPipeCount = 0;
 }
 
 WebViewHelper::ScopedStartLimit::~ScopedStartLimit()
 {
     startLimit.reset();
+    startPipeCount = 0;
 }
 } // namespace platform
 
@@ -230,4 +270,26 @@ extern "C" ssize_t __wrap_read (int descriptor, void* buffer, size_t size)
     }
 
     return result;
+}
+
+extern "C" int __wrap_pipe (int ends[2])
+{
+    const auto result = __real_pipe (ends);
+
+    if (result == 0 && startLimit.has_value() && startPipeCount < startPipes.size())
+        startPipes[startPipeCount++] = {ends[0], ends[1]};
+
+    return result;
+}
+
+extern "C" pid_t __wrap_fork()
+{
+    // Where the framework would not run the helper as a program, its child is left as it is.
+    if (! startLimit.has_value() || startPipeCount != startPipes.size() ||
+        ! juce::JUCEApplicationBase::isStandaloneApp())
+        return __real_fork();
+
+    startPipeCount = 0;
+    const auto helper = spawnHelper();
+    return helper > 0 ? helper : __real_fork();
 }
