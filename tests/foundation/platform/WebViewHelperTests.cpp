@@ -1,12 +1,15 @@
 #include "foundation/platform/WebViewHelper.h"
 #include "support/TestEnvironment.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fcntl.h>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <poll.h>
 #include <spawn.h>
+#include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,4 +177,46 @@ TEST (WebViewHelper, AStartWaitEndsAtAQuitOrItsLimitAndKillsTheSilentHelper)
         for (auto descriptor : {events[0], quit[0], quit[1]})
             ::close (descriptor);
     }
+}
+
+// The framework makes the helper's two pipes and forks; its child then builds the helper's arguments,
+// which allocates, and a lock another thread held at the fork hangs it for ever. While a web view is
+// made, that fork starts this program as the helper on those pipes, with nothing run in between.
+TEST (WebViewHelper, AViewsHelperIsStartedAsAProgramNotForked)
+{
+    int events[2] = {-1, -1};
+    int commands[2] = {-1, -1};
+    pid_t helper = 0;
+    {
+        const platform::WebViewHelper::ScopedStartLimit limit (-1);
+        ASSERT_EQ (::pipe (events), 0);
+        ASSERT_EQ (::pipe (commands), 0);
+        helper = ::fork();
+
+        if (helper == 0)
+            ::_exit (3); // a child of the fork runs on here, which is the fault
+    }
+    ::close (events[1]);
+    ::close (commands[0]);
+    ASSERT_GT (helper, 0);
+
+    std::ifstream in ("/proc/" + std::to_string (helper) + "/cmdline", std::ios::binary);
+    std::string arguments ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    std::replace (arguments.begin(), arguments.end(), '\0', ' ');
+    EXPECT_NE (arguments.find (std::string (platform::WebViewHelper::argument) + " " +
+                               std::to_string (commands[0]) + " " + std::to_string (events[1])),
+               std::string::npos)
+        << arguments;
+
+    // It answers as a helper does: with its window.
+    pollfd answer{events[0], POLLIN, 0};
+    unsigned long window = 0;
+    ASSERT_EQ (::poll (&answer, 1, test_support::waitLimitMs()), 1);
+    EXPECT_EQ (::read (events[0], &window, sizeof (window)), (ssize_t)sizeof (window));
+    EXPECT_NE (window, 0ul);
+
+    ::kill (helper, SIGKILL);
+    ::waitpid (helper, nullptr, 0);
+    ::close (events[0]);
+    ::close (commands[1]);
 }
