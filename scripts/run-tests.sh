@@ -14,4 +14,4 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 
 cd "$build_dir"
 xvfb-run -a -s "-screen 0 1600x1000x24" \
-    ctest --output-on-failure --parallel "$(nproc)" --repeat until-pass:2 "$@"
+    ctest --output-on-failure --parallel "$(nproc)" "$@"
