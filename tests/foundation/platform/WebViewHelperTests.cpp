@@ -200,12 +200,18 @@ TEST (WebViewHelper, AViewsHelperIsStartedAsAProgramNotForked)
     ::close (commands[0]);
     ASSERT_GT (helper, 0);
 
-    std::ifstream in ("/proc/" + std::to_string (helper) + "/cmdline", std::ios::binary);
-    std::string arguments ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-    std::replace (arguments.begin(), arguments.end(), '\0', ' ');
-    EXPECT_NE (arguments.find (std::string (platform::WebViewHelper::argument) + " " +
-                               std::to_string (commands[0]) + " " + std::to_string (events[1])),
-               std::string::npos)
+    // Between the start and the helper's arguments being set up, its arguments read empty.
+    const auto expected = std::string (platform::WebViewHelper::argument) + " " +
+                          std::to_string (commands[0]) + " " + std::to_string (events[1]);
+    std::string arguments;
+    EXPECT_TRUE (test_support::waitUntil (
+        [&]
+        {
+            std::ifstream in ("/proc/" + std::to_string (helper) + "/cmdline", std::ios::binary);
+            arguments.assign (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
+            std::replace (arguments.begin(), arguments.end(), '\0', ' ');
+            return arguments.find (expected) != std::string::npos;
+        }))
         << arguments;
 
     // It answers as a helper does: with its window.
