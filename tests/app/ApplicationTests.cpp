@@ -100,22 +100,10 @@ std::vector<pid_t> childrenOf (pid_t parent)
 /** The web view's helper the program started, or -1. */
 pid_t webViewHelperOf (pid_t program)
 {
-    for (const auto& entry :
-         juce::RangedDirectoryIterator (juce::File ("/proc"), false, "*", juce::File::findDirectories))
-    {
-        // Only the numbered folders are processes.
-        if (! entry.getFile().getFileName().containsOnly ("0123456789"))
-            continue;
-
-        const auto stat = readProcFile (entry.getFile().getFullPathName() + "/stat");
-        const auto fields =
-            juce::StringArray::fromTokens (stat.fromLastOccurrenceOf (")", false, false).trim(), true);
-        const auto commandLine = readProcFile (entry.getFile().getFullPathName() + "/cmdline");
-
-        if (fields.size() > 1 && fields[1].getIntValue() == program &&
-            commandLine.contains (platform::WebViewHelper::argument))
-            return entry.getFile().getFileName().getIntValue();
-    }
+    for (const auto child : childrenOf (program))
+        if (readProcFile ("/proc/" + juce::String (child) + "/cmdline")
+                .contains (platform::WebViewHelper::argument))
+            return child;
 
     return -1;
 }
