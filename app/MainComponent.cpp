@@ -123,7 +123,9 @@ MainComponent::~MainComponent()
     // must not reopen a device that is being shut down.
     audioDevicePanel.reset();
 
-    shutdownAudio();
+    audioPlayer.setSource (nullptr);
+    deviceManager.removeAudioCallback (&audioPlayer);
+    deviceManager.closeAudioDevice();
 
     // Before the model and its projects go: no job may still write into them.
     auto& engine = engine::SeparationEngine::getInstance();
@@ -140,8 +142,12 @@ void MainComponent::openAudioDevice()
     const auto* state = saved != nullptr && namesOutputDevice (*saved) ? saved.get() : nullptr;
 
     // A saved device that cannot be opened falls back to the default one, and so does a set-up that
-    // names none; with no sound card at all there is simply no current device.
-    setAudioChannels (0, 2, state);
+    // names none; with no sound card at all there is simply no current device, which Play reports. The
+    // framework's setAudioChannels() would count that as a programming error, so the device manager is
+    // opened here and the player attached as it would do.
+    deviceManager.initialise (0, 2, state, true);
+    deviceManager.addAudioCallback (&audioPlayer);
+    audioPlayer.setSource (this);
 }
 
 void MainComponent::createViews()

@@ -132,6 +132,7 @@ private:
                          const juce::String& detail) override;
     void logInFailed (const exception::LogInFail& failure, const juce::String& message) override;
 
+    juce::AudioSourcePlayer audioPlayer;
     std::unique_ptr<DocumentModel> model;
     std::array<std::unique_ptr<UI::LineSeparation>, 3> lines;
     std::unique_ptr<UI::HeadControlView> transportBar;

@@ -20,6 +20,7 @@
 
 #include "audio/TransportPlayer.h"
 #include "benchmarks/MeasuredPlans.h"
+#include "benchmarks/SmokeRun.h"
 #include "export/ExportFormats.h"
 #include "export/SourceMixerExporter.h"
 #include "foundation/settings/SettingsStorage.h"
@@ -30,7 +31,7 @@
 namespace
 {
 constexpr double sampleRate = 44100.0;
-constexpr int seconds = 180;
+const int seconds = bench::sized (180, 2);
 constexpr int numStems = 4;
 
 /** The project, its files and the player, made once for every benchmark. */
@@ -38,7 +39,6 @@ struct Fixture
 {
     Fixture()
     {
-        settings::setUpStorage (*holder);
         folder = juce::File::createTempFile ("kovra-bench-export");
         folder.getChildFile ("stems").createDirectory();
         output = folder.getChildFile ("out");
@@ -217,6 +217,8 @@ struct Fixture
     juce::String out (const juce::String& name) const { return output.getChildFile (name).getFullPathName(); }
 
     settings::SharedSettings holder;
+    // Before the player, which reads the settings as it is made.
+    const bool storageSetUp = (settings::setUpStorage (*holder), true);
     juce::SharedResourcePointer<juce::ApplicationCommandManager> commandManager;
     juce::File folder, output, memory;
     juce::ValueTree root{"root"};
@@ -328,7 +330,8 @@ void printSummary()
     auto& f = *fixture;
     std::printf (
         "\nWAV export of mix + 4 stems against the render it needs plus ffmpeg writing the five files "
-        "from memory\n(median of 3 alternating rounds; goal: export <= 1.15 x (render + write))\n");
+        "from memory\n(median of %d alternating rounds; goal: export <= 1.15 x (render + write))\n",
+        bench::sized (3, 1));
 
     for (const bool debleed : {false, true})
     {
@@ -337,7 +340,7 @@ void printSummary()
         f.keepExportInMemory();
         std::vector<double> exports, renders, writes;
 
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < bench::sized (3, 1); ++round)
         {
             exports.push_back (secondsOf ([&] { f.exportWith (model::wavFormat, true, 0); }));
             renders.push_back (secondsOf ([&] { f.renderBare(); }));
@@ -352,14 +355,15 @@ void printSummary()
     }
 
     std::printf ("\nMP3 320k of the mix: the export against ffmpeg mixing the four stems and encoding "
-                 "(median of 3 alternating rounds)\n");
+                 "(median of %d alternating rounds)\n",
+                 bench::sized (3, 1));
 
     for (const bool debleed : {false, true})
     {
         f.setDebleed (debleed);
         std::vector<double> ours, theirs;
 
-        for (int round = 0; round < 3; ++round)
+        for (int round = 0; round < bench::sized (3, 1); ++round)
         {
             ours.push_back (secondsOf ([&] { f.exportWith (model::mp3Format, false, mp3Cbr320); }));
             theirs.push_back (secondsOf ([&] { f.encodeMixWithFfmpeg(); }));
@@ -377,17 +381,17 @@ BENCHMARK (ourWav)
     ->Arg (1)
     ->ArgName ("debleed")
     ->Unit (benchmark::kMillisecond)
-    ->Iterations (3)
+    ->Iterations (bench::iterations (3))
     ->UseRealTime();
-BENCHMARK (ffmpegWav)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK (ffmpegWav)->Unit (benchmark::kMillisecond)->Iterations (bench::iterations (3))->UseRealTime();
 BENCHMARK (ourMp3)
     ->Arg (0)
     ->Arg (1)
     ->ArgName ("debleed")
     ->Unit (benchmark::kMillisecond)
-    ->Iterations (3)
+    ->Iterations (bench::iterations (3))
     ->UseRealTime();
-BENCHMARK (ffmpegMp3)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime();
+BENCHMARK (ffmpegMp3)->Unit (benchmark::kMillisecond)->Iterations (bench::iterations (3))->UseRealTime();
 
 int main (int argc, char** argv)
 {

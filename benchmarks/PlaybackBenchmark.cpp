@@ -15,6 +15,7 @@
 
 #include "audio/TransportPlayer.h"
 #include "benchmarks/MeasuredPlans.h"
+#include "benchmarks/SmokeRun.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
 
@@ -31,7 +32,7 @@ double threadCpuSeconds()
 
 constexpr double sampleRate = 44100.0;
 constexpr int blockSize = 512;
-constexpr int seconds = 60;
+const int seconds = bench::sized (60, 2);
 constexpr int numStems = 4;
 
 juce::File writeTestFile (const juce::File& folder, int index)
@@ -194,7 +195,7 @@ void playback (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (playback)->Unit (benchmark::kMillisecond)->Iterations (5)->UseRealTime();
+BENCHMARK (playback)->Unit (benchmark::kMillisecond)->Iterations (bench::iterations (5))->UseRealTime();
 
 int main (int argc, char** argv)
 {

@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 
 #include "BuildConfig.h"
+#include "benchmarks/SmokeRun.h"
 #include "benchmarks/TransferTools.h"
 #include "service/ServiceBehaviour.h"
 #include "service/engine/ProjectCache.h"
@@ -27,7 +28,7 @@
 namespace
 {
 
-constexpr juce::int64 fileSize = 200 * 1024 * 1024;
+const juce::int64 fileSize = bench::sized (200, 2) * juce::int64 (1024 * 1024);
 constexpr int projectId = 900;
 
 /** The program's own pauses and limits, with the stand-in as the service. */
@@ -216,10 +217,10 @@ void curlDownload (benchmark::State& state)
     measure (state, "curl download", curlDownloadOnce);
 }
 
-BENCHMARK (jobUpload)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (curlUpload)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (jobDownload)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (curlDownload)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (jobUpload)->Unit (benchmark::kMillisecond)->Iterations (bench::iterations (3));
+BENCHMARK (curlUpload)->Unit (benchmark::kMillisecond)->Iterations (bench::iterations (3));
+BENCHMARK (jobDownload)->Unit (benchmark::kMillisecond)->Iterations (bench::iterations (3));
+BENCHMARK (curlDownload)->Unit (benchmark::kMillisecond)->Iterations (bench::iterations (3));
 
 double secondsFor (bool (*transfer)())
 {
@@ -230,7 +231,7 @@ double secondsFor (bool (*transfer)())
 
 /** The median job-to-curl time ratio over runs that alternate, so a change in the machine's load
     falls on both sides alike. */
-constexpr int pairs = 8;
+const int pairs = bench::sized (8, 1);
 
 double pairedRatio (const char* name, bool (*job)(), bool (*curl)())
 {

@@ -4,7 +4,9 @@
 
 #include "BuildConfig.h"
 
+#include <fcntl.h>
 #include <juce_core/juce_core.h>
+#include <unistd.h>
 
 /** A field of /proc/self/status in kB ("VmRSS", "VmHWM"); 0 when it is missing. */
 inline juce::int64 readStatusKb (const char* field)
@@ -22,7 +24,13 @@ inline juce::int64 readStatusKb (const char* field)
 /** Resets the peak to the current resident size (Linux 4.0 and later) and gives that size. */
 inline juce::int64 startPeakWatch()
 {
-    juce::File ("/proc/self/clear_refs").replaceWithText ("5");
+    // Written in place: a file in /proc cannot be replaced by a temporary one beside it.
+    if (const auto fd = ::open ("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC); fd >= 0)
+    {
+        [[maybe_unused]] const auto written = ::write (fd, "5", 1);
+        ::close (fd);
+    }
+
     return readStatusKb ("VmRSS");
 }
 

@@ -8,6 +8,7 @@
 
 #include "BuildConfig.h"
 #include "app/updater/DownloadUpdateThread.h"
+#include "benchmarks/SmokeRun.h"
 #include "benchmarks/TransferTools.h"
 #include "standin/StandIn.h"
 
@@ -18,7 +19,7 @@
 namespace
 {
 
-constexpr juce::int64 fileSize = 100 * 1024 * 1024;
+const juce::int64 fileSize = bench::sized (100, 2) * juce::int64 (1024 * 1024);
 
 struct Setup
 {
@@ -130,8 +131,8 @@ void curlDownload (benchmark::State& state)
     state.SetBytesProcessed ((int64_t)state.iterations() * fileSize);
 }
 
-BENCHMARK (updateDownload)->Unit (benchmark::kMillisecond)->Iterations (3);
-BENCHMARK (curlDownload)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (updateDownload)->Unit (benchmark::kMillisecond)->Iterations (bench::iterations (3));
+BENCHMARK (curlDownload)->Unit (benchmark::kMillisecond)->Iterations (bench::iterations (3));
 
 double secondsFor (bool (*transfer)())
 {
@@ -154,7 +155,7 @@ double pairedRatio()
 {
     std::vector<double> ratios;
 
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < bench::sized (5, 1); ++i)
     {
         const auto ours = secondsFor (downloadOnce), theirs = secondsFor (curlOnce);
         std::printf ("download %d: update download %.3f s, curl %.3f s\n", i + 1, ours, theirs);
@@ -190,21 +191,23 @@ double stopLatencyMs (const char* path, juce::int64 bytesFirst)
 void printSummary()
 {
     const auto ratio = pairedRatio();
+    const auto rounds = bench::sized (5, 1);
 
     std::vector<double> running, silent;
 
-    for (int i = 0; i < 5; ++i)
+    for (int i = 0; i < rounds; ++i)
     {
-        running.push_back (stopLatencyMs ("/installer.bin", 20 * 1024 * 1024));
+        running.push_back (stopLatencyMs ("/installer.bin", fileSize / 5));
         silent.push_back (stopLatencyMs ("/silent.bin", 512 * 1024));
     }
 
-    std::printf ("\nupdate download: time / curl's %.2f (median of 5 alternating pairs; goal <= 1.20), "
+    std::printf ("\nupdate download: time / curl's %.2f (median of %d alternating pairs; goal <= 1.20), "
                  "peak memory growth %.1f MB (goal < 20)\n",
-                 ratio, peakGrowthMB);
-    std::printf ("stop: %.1f ms mid-transfer, %.1f ms with the server silent (worst of 5 each; goal < 500)\n",
-                 *std::max_element (running.begin(), running.end()),
-                 *std::max_element (silent.begin(), silent.end()));
+                 ratio, rounds, peakGrowthMB);
+    std::printf (
+        "stop: %.1f ms mid-transfer, %.1f ms with the server silent (worst of %d each; goal < 500)\n",
+        *std::max_element (running.begin(), running.end()), *std::max_element (silent.begin(), silent.end()),
+        rounds);
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "benchmarks/SmokeRun.h"
 #include "foundation/platform/WebViewHelper.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
@@ -60,10 +61,10 @@ constexpr int windowWidth = 1100;
 constexpr int barHeight = 44;
 constexpr int tabsHeight = 30;
 constexpr int positionPeriodMs = 20;
-constexpr double playingSeconds = 10.0;
+const double playingSeconds = bench::sized (10, 1);
 constexpr int blockSize = 512;
 constexpr double sampleRate = 44100.0;
-constexpr int projectSeconds = 600;
+const int projectSeconds = bench::sized (600, 10);
 constexpr int settledWindowMs = 5000;
 constexpr double fullyPaintedShare = 0.98;
 
@@ -697,19 +698,34 @@ void programStart (benchmark::State& state)
 
 BENCHMARK (paintTransportBar)->Unit (benchmark::kMicrosecond);
 BENCHMARK (paintTabRow)->Unit (benchmark::kMicrosecond);
-BENCHMARK (messageThreadWhilePlaying)->Unit (benchmark::kMillisecond)->Iterations (1)->UseManualTime();
+BENCHMARK (messageThreadWhilePlaying)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (bench::iterations (1))
+    ->UseManualTime();
 BENCHMARK (paintTrackArea)
     ->Unit (benchmark::kMicrosecond)
     ->Args ({1100, 706, 0})
     ->Args ({1920, 1080, 0})
     ->Args ({1920, 1080, 1});
-BENCHMARK (waveformsReady)->Unit (benchmark::kMillisecond)->Iterations (3)->UseManualTime();
-BENCHMARK (messageThreadWhileFollowing)->Unit (benchmark::kMillisecond)->Iterations (1)->UseManualTime();
+BENCHMARK (waveformsReady)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (bench::iterations (3))
+    ->UseManualTime();
+BENCHMARK (messageThreadWhileFollowing)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (bench::iterations (1))
+    ->UseManualTime();
 BENCHMARK (decodeAnimationFrames)->Unit (benchmark::kMillisecond);
-BENCHMARK (constructCentralFrame)->Unit (benchmark::kMillisecond)->Iterations (10)->UseManualTime();
-BENCHMARK (startHomePageEngine)->Unit (benchmark::kMillisecond)->Iterations (10)->UseManualTime();
+BENCHMARK (constructCentralFrame)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (bench::iterations (10))
+    ->UseManualTime();
+BENCHMARK (startHomePageEngine)
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (bench::iterations (10))
+    ->UseManualTime();
 BENCHMARK (constructSeparationPanel)->Unit (benchmark::kMillisecond);
-BENCHMARK (programStart)->Unit (benchmark::kMillisecond)->Iterations (3)->UseManualTime();
+BENCHMARK (programStart)->Unit (benchmark::kMillisecond)->Iterations (bench::iterations (3))->UseManualTime();
 
 /** Never called: it only tells the framework that this process may start itself again as the web
     view's helper, instead of forking a copy of the running benchmark. */

@@ -19,8 +19,9 @@
 #   DAMAGED_STEM   one stem of the fixture is cut to its first 100 bytes (TRUNCATED) or replaced
 #                  by as many random bytes as it had (RANDOM)
 #   NO_DISPLAY     the program runs without a display
-# EXPECT_FAILED lists every sub-test that must fail, and no other may. A report of a sanitizer
-# or of the leak detector fails every run, and so does a process the run started that outlives it.
+# EXPECT_FAILED lists every sub-test that must fail, and no other may. A report of a sanitizer,
+# of the leak detector or of a failed assertion fails every run, and so does a process the run
+# started that outlives it.
 
 foreach(required PROGRAM NI_STEM FIXTURES MARKER RUN EXPECT_EXIT RUN_LIMIT)
     if(NOT DEFINED ${required})
@@ -170,6 +171,14 @@ endif()
 
 if(output MATCHES "Sanitizer|runtime error:|Leaked objects detected")
     list(APPEND problems "a sanitizer or the leak detector reported a fault")
+endif()
+
+# The self-check keeps the program's rules; an assertion that fires is a fault, wherever it is.
+string(REGEX MATCHALL "JUCE Assertion failure in [^\n]*" assertions "${output}")
+if(assertions)
+    list(REMOVE_DUPLICATES assertions)
+    string(REPLACE ";" ", " assertions "${assertions}")
+    list(APPEND problems "assertions failed: ${assertions}")
 endif()
 
 if(UNMARKED_ROOT AND EXISTS "${root}/test_tmp")

@@ -15,6 +15,9 @@ namespace model
 namespace
 {
 constexpr size_t streamBufferSize = 32768;
+
+/** The framework's readers name the format the metadata was read from under this key. */
+const char* const metadataSourceKey = "MetaDataSource";
 constexpr juce::int64 writeBackBytes = 4 * 1024 * 1024;
 
 std::unique_ptr<juce::AudioFormat> makeFormat (int format)
@@ -160,8 +163,15 @@ ExportFileWriter::createWriter (int format, juce::OutputStream* stream, double s
     if (audioFormat == nullptr || stream == nullptr)
         return nullptr;
 
+    // The AIFF writer asks for metadata made for it: it reads only the cue, note and instrument keys,
+    // which the framework's WAV reader names alike, so the source's mark goes and the rest stays.
+    auto values = metadata;
+
+    if (format == aiffFormat)
+        values.remove (metadataSourceKey);
+
     return std::unique_ptr<juce::AudioFormatWriter> (audioFormat->createWriterFor (
-        stream, sampleRate, (unsigned int)numChannels, bitDepth, metadata, qualityIndex));
+        stream, sampleRate, (unsigned int)numChannels, bitDepth, values, qualityIndex));
 }
 
 void ExportFileWriter::write (const juce::AudioBuffer<float>& block, int numSamples)

@@ -12,6 +12,7 @@
 #include "model/Project.h"
 #include "model/StemType.h"
 #include "model/TrackFile.h"
+#include "selfcheck/MessageThreadCall.h"
 #include "selfcheck/TestCategories.h"
 #include "selfcheck/TestFolders.h"
 
@@ -58,8 +59,8 @@ Test_SourceMixerExporter::Test_SourceMixerExporter()
 
 Test_SourceMixerExporter::~Test_SourceMixerExporter()
 {
-    // The mixer reads through the project's readers: it goes first, as in a run.
-    shutdown();
+    // A run has let everything go already; this is for one that never ended.
+    releaseFixture();
 }
 
 //==============================================================================
@@ -69,7 +70,8 @@ void Test_SourceMixerExporter::initialise()
 
     try
     {
-        buildFixture();
+        // The project is loaded on the message thread, as the program loads it.
+        tests::MessageThreadCall::run ([this] { buildFixture(); });
         fixtureReady = true;
     }
     catch (const std::exception& failure)
@@ -92,6 +94,9 @@ void Test_SourceMixerExporter::buildFixture()
                                      0);
 
     outputFolder.createDirectory();
+
+    // The stem types' names, which only the message thread reads, name the output files.
+    stemTypeNames = getStemTypeNames();
 
     // A damaged fixture is a failed set-up of its own, found before the project's load, which would
     // report it to a user the self-check does not have.
@@ -138,6 +143,20 @@ int Test_SourceMixerExporter::getOriginalChannelCount() const
 
 void Test_SourceMixerExporter::shutdown()
 {
+    try
+    {
+        // The project goes on the message thread, where the program lets projects go.
+        tests::MessageThreadCall::run ([this] { releaseFixture(); });
+    }
+    catch (const std::exception&)
+    {
+        // The program is quitting; the destructor lets go of what is left.
+    }
+}
+
+void Test_SourceMixerExporter::releaseFixture()
+{
+    // The mixer reads through the project's readers: it goes first, as in a run.
     exporter.reset();
     mixer.reset();
     playbackSources.reset();
@@ -147,6 +166,12 @@ void Test_SourceMixerExporter::shutdown()
 
 void Test_SourceMixerExporter::setUp()
 {
+    // Made and let go holding the message-manager lock, as the export job does.
+    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+
+    if (! lock.lockWasGained())
+        throw exception::KovraException ("the self-check was stopped");
+
     exporter = std::make_unique<model::SourceMixerExporter>();
 
     if (! sourcesReady || mixer == nullptr)
@@ -164,7 +189,13 @@ void Test_SourceMixerExporter::setUp()
 
 void Test_SourceMixerExporter::tearDown()
 {
-    exporter.reset();
+    {
+        const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
+
+        if (lock.lockWasGained())
+            exporter.reset();
+    }
+
     deleteScratchFile (mixTarget.file);
 
     for (const auto& file : stemFiles)
@@ -179,8 +210,12 @@ void Test_SourceMixerExporter::deleteScratchFile (const juce::File& file) const
 
 juce::File Test_SourceMixerExporter::getOutputFile (int format, bool isMix, int stemType) const
 {
-    const auto fileStem = isMix ? juce::String (mixName) : getStemTypeName (stemType).toLowerCase();
-    return outputFolder.getChildFile (outputPrefix + fileStem + model::exportFormatExtensions[(size_t)format]);
+    const auto typeName = stemTypeNames.find (stemType);
+    const auto fileStem =
+        isMix ? juce::String (mixName)
+              : (typeName != stemTypeNames.end() ? typeName->second : juce::String()).toLowerCase();
+    return outputFolder.getChildFile (outputPrefix + fileStem +
+                                      model::exportFormatExtensions[(size_t)format]);
 }
 
 //==============================================================================
@@ -326,6 +361,7 @@ void Test_SourceMixerExporter::checkFile (juce::AudioFormatManager& formats, con
 void Test_SourceMixerExporter::testSetupSources()
 {
     auto created = false;
+    const juce::MessageManagerLock lock (juce::Thread::getCurrentThread());
 
     try
     {

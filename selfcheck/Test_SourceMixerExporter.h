@@ -2,6 +2,7 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_data_structures/juce_data_structures.h>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -66,6 +67,7 @@ private:
     };
 
     void buildFixture();
+    void releaseFixture();
     int getOriginalChannelCount() const;
     ExportSettings getFixtureSettings() const;
     ExportSettings getFormatSettings (int format, int qualityIndex) const;
@@ -91,6 +93,7 @@ private:
     bool sourcesReady = false;
     bool fixtureReady = false;
     juce::File outputFolder;
+    std::map<int, juce::String> stemTypeNames;
     std::unique_ptr<model::SourceMixer> mixer;
     std::unique_ptr<model::Project> project;
     std::unique_ptr<model::ProjectSources> playbackSources;

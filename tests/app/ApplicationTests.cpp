@@ -6,6 +6,7 @@
 #include "foundation/session/Session.h"
 #include "foundation/session/SessionFolderClaim.h"
 #include "model/ProjectFile.h"
+#include "support/ProgramOutput.h"
 #include "support/SpawnedProgram.h"
 #include "support/app/ShellFixture.h"
 
@@ -23,9 +24,11 @@ class RunningProgram : public test_support::SpawnedProgram
 public:
     RunningProgram (const juce::StringArray& arguments, const juce::File& output,
                     const juce::File& workingFolder = {})
-        : SpawnedProgram (withProgram (arguments), output, workingFolder)
+        : SpawnedProgram (withProgram (arguments), output, workingFolder), outputFile (output)
     {
     }
+
+    ~RunningProgram() { test_support::expectNoAssertionFailures (outputFile); }
 
 private:
     static juce::StringArray withProgram (juce::StringArray arguments)
@@ -33,6 +36,8 @@ private:
         arguments.insert (0, KZ_APP_BINARY);
         return arguments;
     }
+
+    const juce::File outputFile;
 };
 
 using test_support::waitUntil;
@@ -412,6 +417,7 @@ TEST_F (ApplicationTest, TheProgramQuitsOnSigtermWhileItsWebViewsHelperNeverAnsw
     EXPECT_EQ (program.waitForExit (test_support::waitLimitMs (2)), std::optional<int> (0))
         << output.loadFileAsString();
     EXPECT_FALSE (isRunning (helper));
+    test_support::expectNoAssertionFailures (output);
 
     if (isRunning (helper))
         ::kill (helper, SIGKILL);

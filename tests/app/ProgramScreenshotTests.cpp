@@ -1,3 +1,4 @@
+#include "support/ProgramOutput.h"
 #include "support/TestEnvironment.h"
 #include "support/app/ShellFixture.h"
 
@@ -207,6 +208,7 @@ TEST (ProgramScreenshot, StartedWithAProjectTheWindowShowsTheTransportBarTheTrac
 
     shots.getChildFile ("stop").create();
     EXPECT_TRUE (display.waitForProcessToFinish (test_support::waitLimitMs()));
+    test_support::expectNoAssertionFailures (shots.getChildFile ("program.log"));
 
     EXPECT_TRUE (seen.window) << lastShot.getFullPathName();
     EXPECT_TRUE (seen.transportBar) << lastShot.getFullPathName();
@@ -367,6 +369,7 @@ TEST_F (ProgramScreenshotTest, AFourStemProjectWithTheSeparationMenuOpenShowsThe
     const auto shot = awaitShot ("shot-", menuShown);
     shots.getChildFile ("stop").create();
     EXPECT_TRUE (display.waitForProcessToFinish (test_support::waitLimitMs()));
+    test_support::expectNoAssertionFailures (shots.getChildFile ("program.log"));
 
     ASSERT_TRUE (shot.existsAsFile()) << shots.getChildFile ("program.log").loadFileAsString();
     const auto image = juce::ImageFileFormat::loadFrom (shot);

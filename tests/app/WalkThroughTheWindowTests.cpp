@@ -4,6 +4,7 @@
 #include "support/ComponentProbe.h"
 #include "support/EnumPrinters.h"
 #include "support/PrivateDisplay.h"
+#include "support/ProgramOutput.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/SoundCardDouble.h"
 #include "support/SpawnedProgram.h"
@@ -788,5 +789,6 @@ TEST_F (WalkThroughTheWindowTest, ImportSeparateSignInPlayExportSaveQuitAndReope
               ASSERT_TRUE (run.started);
               EXPECT_EQ (run.waitForExit (test_support::waitLimitMs (2)), std::optional<int> (0))
                   << output.loadFileAsString();
+              test_support::expectNoAssertionFailures (output);
           });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/platform/Launcher.h"
+#include "support/ProgramOutput.h"
 #include "support/SpawnedProgram.h"
 
 #include <memory>
@@ -98,6 +99,7 @@ private:
         if (! status.has_value())
             return "the second start did not end: " + output.getFile().loadFileAsString();
 
+        expectNoAssertionFailures (output.getFile());
         return "handed over " + location + " (exit " + juce::String (*status) + ")";
     }
 

@@ -21,8 +21,10 @@ juce::File getTemporaryHome();
 
     Every wait in the tests is a deadline that ends as soon as its condition holds, so a generous limit
     costs nothing when things work; all of them derive from this one. The default suits a loaded 2-core
-    machine running the sanitizers; the environment variable KZ_TEST_TIME_SCALE (a whole number, default
-    1) stretches it, and the build gives CTest's per-test time-outs the same scale. `times` is for the
+    machine running the sanitizers. It is stretched by KZ_TEST_TIME_SCALE (a whole number, default 1)
+    taken from the environment when the build is configured: CTest hands that number to every test and
+    scales its per-test time-outs with it, so the value of a later ctest run's environment is not used.
+    A test executable started by hand reads the variable from its own environment. `times` is for the
     few waits on whole-program work (an export of every format, a program run to its end).
 */
 int waitLimitMs (int times = 1);
