@@ -98,17 +98,28 @@ void kovra4protoApplication::claimSessionFolder()
     try
     {
         const auto temporaryFolder = session::getPrivateTempFolder();
+
+        // Runs that crashed or were killed left their folders, with their copies of the user's audio.
+        session::removeEndedSessionFolders (temporaryFolder, model::ProjectFile::wildcard);
+
         const auto folder = session::makeSessionFolder (temporaryFolder, getSessionName());
 
         if (folder == juce::File())
-            return; // nothing can be made there: the model reports it when it needs the folder
+        {
+            // Reported by the model when it needs the folder.
+            setSessionFolderUnavailable (
+                juce::translate ("Unable to create a working folder for this session in") + " " +
+                temporaryFolder.getFullPathName());
+            return;
+        }
 
         setSessionFolder (folder);
         sessionFolder = std::make_unique<session::SessionFolderClaim> (temporaryFolder, folder.getFileName());
     }
-    catch (const exception::FileSystem&)
+    catch (const exception::FileSystem& failure)
     {
         // No safe temporary folder: the model reports that when it needs the folder.
+        setSessionFolderUnavailable (failure.getMessage());
     }
 }
 

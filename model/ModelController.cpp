@@ -84,7 +84,6 @@ ModelController::ModelController()
 {
     JUCE_ASSERT_MESSAGE_THREAD;
 
-    sessionFolder = getSessionFolder();
     recentFiles.setMaxNumberOfItems (maxRecentFiles);
 
     transportPlayer.bind (rootHandle);
@@ -132,9 +131,10 @@ void ModelController::openFiles (const juce::StringArray& paths)
 
         try
         {
+            // Asked for here: a run without a folder of its own says so at each import.
             project->create (KovraValueTree::withIndexPrefix (rootHandle, index),
-                             sessionFolder.getChildFile (juce::String (index)), fileFromPath (path), index,
-                             automaticType);
+                             getSessionFolder().getChildFile (juce::String (index)), fileFromPath (path),
+                             index, automaticType);
             lastMade = index;
         }
         catch (const exception::ProjectModelCreation& failure)

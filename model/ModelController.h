@@ -128,7 +128,6 @@ private:
     juce::ValueTree currentProjectNode;
     KovraValueTree currentProjectHandle{juce::ValueTree()};
     TransportPlayer transportPlayer;
-    juce::File sessionFolder;
     int currentProject = -1;
     std::map<int, std::shared_ptr<Project>> projectTable;
     int nextProjectIndex = 0;

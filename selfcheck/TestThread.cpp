@@ -50,7 +50,9 @@ void TestThread::run()
         sleep (messageManagerWaitMs);
     }
 
+    // A failed check is counted and named in the log; the runner's assertion would only add noise.
     juce::UnitTestRunner runner;
+    runner.setAssertOnFailure (false);
     const auto outcome = runCategories (runner, categories);
 
     if (auto* application = juce::JUCEApplicationBase::getInstance())

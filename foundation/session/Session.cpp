@@ -1,9 +1,14 @@
 #include "foundation/session/Session.h"
 
+#include "foundation/exceptions/FileSystem.h"
 #include "foundation/session/PrivateTempFolder.h"
+#include "foundation/session/SessionFolderClaim.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <juce_events/juce_events.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,6 +26,17 @@ juce::File& sessionFolder()
     return folder;
 }
 
+/** Why this run has no session folder of its own; empty while nothing says so. */
+juce::String& unavailableReason()
+{
+    static juce::String reason;
+    return reason;
+}
+
+constexpr int noSessionFolderCode = 3;
+const char* const lockPrefix = ".";
+const char* const lockSuffix = ".lock";
+
 // Folders left by runs that ended without removing theirs only push the number on.
 constexpr int maxFolderNumber = 1000;
 } // namespace
@@ -30,6 +46,7 @@ void setSessionName (const juce::String& name)
     JUCE_ASSERT_MESSAGE_THREAD;
     sessionName() = name.removeCharacters (":");
     sessionFolder() = juce::File();
+    unavailableReason() = {};
 }
 
 const juce::String& getSessionName()
@@ -42,6 +59,14 @@ void setSessionFolder (const juce::File& folder)
 {
     JUCE_ASSERT_MESSAGE_THREAD;
     sessionFolder() = folder;
+    unavailableReason() = {};
+}
+
+void setSessionFolderUnavailable (const juce::String& reason)
+{
+    JUCE_ASSERT_MESSAGE_THREAD;
+    sessionFolder() = juce::File();
+    unavailableReason() = reason;
 }
 
 juce::File getSessionFolder()
@@ -50,6 +75,10 @@ juce::File getSessionFolder()
 
     if (sessionFolder() != juce::File())
         return sessionFolder();
+
+    // A folder of the session's bare name could be another run's: none is better.
+    if (unavailableReason().isNotEmpty())
+        throw exception::FileSystem (unavailableReason(), noSessionFolderCode);
 
     return session::getPrivateTempFolder().getChildFile (sessionName());
 }
@@ -80,6 +109,60 @@ juce::File makeSessionFolder (const juce::File& temporaryFolder, const juce::Str
     }
 
     return {};
+}
+
+int getSessionFolderProcess (const juce::String& folderName)
+{
+    // The session name is four fields ("15_Dec_2026_73005pm"), then the process and maybe a number.
+    const auto fields = juce::StringArray::fromTokens (folderName, "_", {});
+    const auto isNumber = [] (const juce::String& text)
+    { return text.isNotEmpty() && text.containsOnly ("0123456789"); };
+
+    if ((fields.size() != 5 && fields.size() != 6) || ! isNumber (fields[0]) || ! isNumber (fields[2]) ||
+        ! (fields[3].endsWith ("am") || fields[3].endsWith ("pm")) ||
+        ! isNumber (fields[3].dropLastCharacters (2)) || ! isNumber (fields[4]) ||
+        (fields.size() == 6 && ! isNumber (fields[5])))
+        return 0;
+
+    return fields[4].getIntValue();
+}
+
+int removeEndedSessionFolders (const juce::File& temporaryFolder, const juce::String& keepPattern)
+{
+    JUCE_ASSERT_MESSAGE_THREAD;
+
+    // A folder, or the lock file a run left without its folder.
+    std::set<juce::String> names;
+
+    for (const auto& entry : temporaryFolder.findChildFiles (juce::File::findFilesAndDirectories, false, "*",
+                                                             juce::File::FollowSymlinks::no))
+    {
+        auto name = entry.getFileName();
+
+        if (name.startsWith (lockPrefix) && name.endsWith (lockSuffix))
+            name = name.substring (1).dropLastCharacters ((int)std::strlen (lockSuffix));
+
+        names.insert (name);
+    }
+
+    auto removed = 0;
+
+    for (const auto& name : names)
+    {
+        const auto process = getSessionFolderProcess (name);
+
+        // A run whose process still exists may still use its folder, or be about to lock it.
+        if (process <= 0 || process == (int)::getpid() || ::kill (process, 0) == 0 || errno != ESRCH)
+            continue;
+
+        // The claim's removal happens only when no other run holds the lock.
+        SessionFolderClaim claim (temporaryFolder, name);
+
+        if (claim.removeFolder (keepPattern))
+            ++removed;
+    }
+
+    return removed;
 }
 
 } // namespace session

@@ -17,11 +17,16 @@ const juce::String& getSessionName();
 /** Makes this run's session folder the given one (made by session::makeSessionFolder). */
 void setSessionFolder (const juce::File& folder);
 
+/** Tells that this run has no session folder of its own, and why: from then on getSessionFolder()
+    raises that instead of naming a folder that other runs could share. A later setSessionFolder or
+    setSessionName forgets it. */
+void setSessionFolderUnavailable (const juce::String& reason);
+
 /** The session's folder: the one set by setSessionFolder, else the folder named after the
     session inside the private temporary folder, not created here.
 
     Raises exception::FileSystem when the private temporary folder cannot be
-    made or is not safe to use.
+    made or is not safe to use, and when the run was told it has no folder of its own.
 */
 juce::File getSessionFolder();
 
@@ -37,5 +42,16 @@ juce::String makeSessionName (juce::Time startTime);
     started within the same second share the session name but never a folder. Gives the folder,
     or a default File when none could be made. */
 juce::File makeSessionFolder (const juce::File& temporaryFolder, const juce::String& sessionName);
+
+/** The process that made a session folder of that name (session name, "_", process id, and maybe "_"
+    and a number), or 0 for a name that no run of the program makes. */
+int getSessionFolderProcess (const juce::String& folderName);
+
+/** Removes the session folders in the temporary folder whose runs have ended (crashed or killed: a run
+    that ends normally removes its own), with their lock files. Only folders named as a run names them,
+    whose process is gone and whose lock no run holds, are touched; links are removed, never followed,
+    and a folder holding a file matching keepPattern stays (see SessionFolderClaim::removeFolder).
+    Gives the number of folders removed. Message thread only. */
+int removeEndedSessionFolders (const juce::File& temporaryFolder, const juce::String& keepPattern);
 
 } // namespace session

@@ -98,10 +98,21 @@ int SeparationEngine::queueSeparation (int projectId, int type, const juce::Stri
         throw exception::EngineInvalidType ("Can't queue separation for unknown type : " +
                                             juce::String (type));
 
+    juce::File sessionFolder;
+
+    try
+    {
+        sessionFolder = getSessionFolder();
+    }
+    catch (const exception::FileSystem& failure)
+    {
+        // A run without a working folder of its own cannot take a job; the project reports it.
+        throw exception::Engine (failure.getMessage());
+    }
+
     const auto engineLock = lockEngine();
     const auto id = nextJobId;
-    const auto workDirectory =
-        getSessionFolder().getChildFile (engineFolderName).getChildFile (juce::String (id));
+    const auto workDirectory = sessionFolder.getChildFile (engineFolderName).getChildFile (juce::String (id));
 
     jobs[id] = std::make_shared<SeparationThread> (type, projectId, workDirectory.getFullPathName(),
                                                    resultDirectory, sourcePath, authorization);

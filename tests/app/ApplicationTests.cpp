@@ -279,6 +279,71 @@ TEST_F (ApplicationTest, QuitRemovesTheRunsOwnSessionFolder)
     EXPECT_EQ (sessionEntries(), juce::StringArray()) << sessionEntries().joinIntoString (", ");
 }
 
+TEST_F (ApplicationTest, AStartRemovesTheFoldersOfRunsThatEndedAndNothingElse)
+{
+    // A process that has ended: its number names the folders of a run that crashed.
+    test_support::SpawnedProgram ended ({"true"}, test_support::getTemporaryHome().getChildFile ("true.txt"));
+    ASSERT_EQ (ended.waitForExit(), std::optional<int> (0));
+    const auto gone = juce::String (ended.getPid());
+    const auto running = juce::String ((int)::getppid());
+    const auto temporary = session::getPrivateTempFolder();
+    const auto outside = test_support::getTemporaryHome().getChildFile ("outside");
+    ASSERT_TRUE (outside.createDirectory());
+    ASSERT_TRUE (outside.getChildFile ("song.wav").replaceWithText ("not the program's"));
+
+    struct Case
+    {
+        juce::String name;
+        bool folderStays, lockStays;
+    };
+    const Case cases[] = {
+        {"15_Dec_2026_73005pm_" + gone, false, false},        // crashed, its lock left free
+        {"15_Dec_2026_73006pm_" + gone + "_2", false, false}, // crashed, a numbered folder
+        {"15_Dec_2026_73007pm_" + gone + "_3", true, true},   // its lock still held
+        {"15_Dec_2026_73008pm_" + running, true, true},       // its process still runs
+        {"15_Dec_2026_73009pm_" + gone + "_4", true, false},  // holds a project the user saved there
+        {"my folder_" + gone, true, true},                    // not a name the program makes
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto folder = temporary.getChildFile (c.name);
+        ASSERT_TRUE (folder.getChildFile ("0/Resources").createDirectory()) << c.name;
+        ASSERT_TRUE (folder.getChildFile ("0/Resources/song.wav").replaceWithText ("a copy")) << c.name;
+        ASSERT_TRUE (folder.getSiblingFile ("." + c.name + ".lock").create()) << c.name;
+    }
+
+    ASSERT_TRUE (temporary.getChildFile (cases[4].name).getChildFile ("0/Saved.kov4r").create());
+    const auto link = temporary.getChildFile ("15_Dec_2026_73010pm_" + gone);
+    ASSERT_TRUE (outside.createSymbolicLink (link, true));
+    const auto stray = temporary.getChildFile (".15_Dec_2026_73011pm_" + gone + ".lock");
+    ASSERT_TRUE (stray.create());
+
+    {
+        const session::SessionFolderClaim held (temporary, cases[2].name);
+        ASSERT_TRUE (held.isHeld());
+
+        kovra4protoApplication application (test_support::FakeDocumentModel::factory (state));
+        application.initialise ({});
+
+        for (const auto& c : cases)
+        {
+            EXPECT_EQ (temporary.getChildFile (c.name).exists(), c.folderStays) << c.name;
+            EXPECT_EQ (temporary.getChildFile ("." + c.name + ".lock").exists(), c.lockStays) << c.name;
+        }
+
+        EXPECT_TRUE (outside.getChildFile ("song.wav").existsAsFile()) << "a link is never followed";
+        EXPECT_FALSE (stray.exists()) << "a lock file left without its folder goes too";
+        EXPECT_TRUE (getSessionFolder().isDirectory()) << "the run made its own";
+
+        application.getMainWindow()->closeButtonPressed();
+        application.shutdown();
+    }
+
+    for (const auto& c : cases)
+        temporary.getChildFile (c.name).deleteRecursively();
+}
+
 TEST_F (ApplicationTest, SecondStartWithARelativePathOpensTheFileOfItsOwnWorkingFolder)
 {
     const auto home = test_support::getTemporaryHome();

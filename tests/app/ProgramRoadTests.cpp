@@ -103,11 +103,21 @@ protected:
 
     bool invoke (juce::CommandID command) { return commands->invokeDirectly (command, false); }
 
-    /** A click as the framework delivers it, on the message loop. */
+    /** A click as the framework delivers it, on the message loop; returns once the button handled it. */
     static void clickAndWait (juce::Button& button)
     {
+        struct Clicked final : juce::Button::Listener
+        {
+            void buttonClicked (juce::Button*) override { seen = true; }
+            bool seen = false;
+        } clicked;
+
+        // The listeners hear the click in the same message as the button's own handler.
+        button.addListener (&clicked);
         button.triggerClick();
-        pumpMessagesFor (50);
+        EXPECT_TRUE (pumpMessagesUntil ([&] { return clicked.seen; }))
+            << button.getName() << " was never clicked";
+        button.removeListener (&clicked);
     }
 
     /** File > Export: the dialog opens on the shown project, takes the folder and the format and

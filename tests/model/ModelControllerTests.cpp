@@ -1,5 +1,7 @@
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/dialogs/MessageDisplayer.h"
+#include "foundation/session/PrivateTempFolder.h"
+#include "foundation/session/Session.h"
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
@@ -112,6 +114,21 @@ TEST_F (ModelControllerTest, ImportOfOnlyBadFilesShowsEachFailureAndTheHomePage)
     EXPECT_TRUE (controller->getProjectIndices().isEmpty());
     EXPECT_EQ (controller->getCurrentProjectIndex(), -1);
     EXPECT_EQ (KovraValueTree::getInt (root, ids::crtProject), -1);
+}
+
+TEST_F (ModelControllerTest, ARunWithoutAFolderOfItsOwnSaysSoAtImportAndUsesNoSharedOne)
+{
+    setSessionName (session::makeSessionName (juce::Time::getCurrentTime()));
+    const auto shared = session::getPrivateTempFolder().getChildFile (getSessionName());
+    setSessionFolderUnavailable ("Unable to create a working folder for this session in /nowhere");
+
+    controller->openFiles ({wav ("a.wav")});
+
+    EXPECT_EQ (model_test::shownMessages(),
+               juce::StringArray ("Unable to create a working folder for this session in /nowhere"));
+    EXPECT_TRUE (controller->getProjectIndices().isEmpty());
+    EXPECT_FALSE (shared.exists()) << "a folder of the session's bare name could be another run's";
+    setSessionName ({});
 }
 
 TEST_F (ModelControllerTest, RequestsThroughTheRootAreCarriedOutAndCleared)

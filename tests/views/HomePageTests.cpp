@@ -389,14 +389,16 @@ TEST_F (HomePageTest, OnlyAUsersClickSendsAnAddressToTheBrowserAndOnlyOnePerClic
 
 TEST_F (HomePageTest, TheEnginesReaderWaitsForItsHelperInsteadOfSpinning)
 {
-    const test_support::SilentServer server;
+    test_support::SilentServer server;
     makeFrame (server.address());
     auto& view = native();
     ASSERT_TRUE (view.hasEngine());
     ASSERT_TRUE (view.getEngineProcess().hasHelper());
 
-    // The engine's first events (the empty page, the request of the home page) are handled first.
-    test_support::pumpMessagesFor (500);
+    // The engine's first events (the empty page, the request of the home page) are handled first: the
+    // home page's request has reached the server, which never answers.
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return server.wasConnectedTo(); }))
+        << "the home page was never asked for";
 
     // A reader that polls without waiting takes a whole core; one that waits takes next to nothing.
     // Its CPU time is what is judged, not whether it happens to wait at a given moment, so a busy

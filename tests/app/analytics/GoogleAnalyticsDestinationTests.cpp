@@ -185,18 +185,21 @@ TEST_F (CollectorTest, RefusalsBackOffAndKeepTheBatchUntilASuccess)
 TEST_F (CollectorTest, StopSendsWhatIsQueuedAndNothingAfterwards)
 {
     auto destination = makeDestination (60000);
-    test_support::pumpMessagesFor (200); // the thread's first, empty round is over
+
+    // The thread's first round sends what is queued at once; once it has, the next round is a minute away.
+    destination->logEvent (makeEvent ("first", 1));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return batches().size() == 1; }));
     destination->logEvent (makeEvent ("stop", 1));
     destination.reset();
 
-    ASSERT_EQ (batches().size(), 1) << "the last event is sent on the way out, not a minute later";
-    EXPECT_EQ (actionsOf (batches()[0]), juce::StringArray ("stop"));
+    ASSERT_EQ (batches().size(), 2) << "the last event is sent on the way out, not a minute later";
+    EXPECT_EQ (actionsOf (batches()[1]), juce::StringArray ("stop"));
 
     GoogleAnalyticsDestination stopped (collector.getBaseUrl(), "UA-1-2", 60000);
     stopped.stopLoggingEvents();
     EXPECT_FALSE (stopped.logBatchedEvents ({makeEvent ("late")}));
     test_support::pumpMessagesFor (200);
-    EXPECT_EQ (batches().size(), 1) << "nothing is posted after stop";
+    EXPECT_EQ (batches().size(), 2) << "nothing is posted after stop";
 }
 
 TEST_F (CollectorTest, StopReturnsWhenTheCollectorIsSilent)

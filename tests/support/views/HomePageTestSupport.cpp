@@ -36,6 +36,12 @@ juce::String SilentServer::address (const juce::String& path) const
     return "https://127.0.0.1:" + juce::String (socket.getBoundPort()) + path;
 }
 
+bool SilentServer::wasConnectedTo()
+{
+    // A listener is ready for reading while a connection waits to be accepted.
+    return socket.waitUntilReady (true, 0) == 1;
+}
+
 custom::WebBrowserComponent::NativeWebBrowser& nativeBrowserOf (UI::CentralFrameView& frame)
 {
     // WebKit's helper starts slowly on a loaded machine; a view that never starts fails the test.

@@ -37,6 +37,9 @@ public:
     SilentServer();
     juce::String address (const juce::String& path = "/member") const;
 
+    /** True once a client has connected (and is left waiting). */
+    bool wasConnectedTo();
+
 private:
     juce::StreamingSocket socket;
 };
