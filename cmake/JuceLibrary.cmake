@@ -11,16 +11,19 @@ set_target_properties(kovra_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 # The web view's reader thread polls its helper with a zero time-out in a loop, and reads a pipe
 # whose helper has gone again and again; every executable that links the framework wraps poll()
-# and read() so that this one thread waits instead of spinning, and pipe() and fork() so that the
-# helper starts without running code between a fork and its start. The wrappers are asked for by name:
+# and read() so that this one thread waits instead of spinning, pipe() and fork() so that the
+# helper starts without running code between a fork and its start, and waitpid() so that a helper
+# its start limit ended is reaped once and never signalled again. The wrappers are asked for by name:
 # lld links a sanitized build's references to them as weak ones, which take nothing from a library.
 target_sources(kovra_juce PRIVATE "${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderCalls.cpp")
 set_source_files_properties("${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderCalls.cpp"
     PROPERTIES INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}")
 target_link_options(kovra_juce INTERFACE
                     "LINKER:--wrap=poll" "LINKER:--wrap=read" "LINKER:--wrap=pipe" "LINKER:--wrap=fork"
+                    "LINKER:--wrap=waitpid"
                     "LINKER:--undefined=__wrap_poll" "LINKER:--undefined=__wrap_read"
-                    "LINKER:--undefined=__wrap_pipe" "LINKER:--undefined=__wrap_fork")
+                    "LINKER:--undefined=__wrap_pipe" "LINKER:--undefined=__wrap_fork"
+                    "LINKER:--undefined=__wrap_waitpid")
 
 target_link_libraries(kovra_juce
     PRIVATE

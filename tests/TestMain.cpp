@@ -1,5 +1,7 @@
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <unistd.h>
 
 #include "foundation/platform/WebViewHelper.h"
 #include "support/TestEnvironment.h"
@@ -16,6 +18,12 @@ juce::JUCEApplicationBase* noApplication()
 
 int main (int argc, char** argv)
 {
+    // A helper that never answers, for the tests of a helper's start limit.
+    if (platform::WebViewHelper::isHelperStart (argc, argv) &&
+        std::getenv ("KZ_TEST_SILENT_HELPER") != nullptr)
+        for (;;)
+            ::pause();
+
     if (platform::WebViewHelper::isHelperStart (argc, argv))
         platform::WebViewHelper::run (argc, argv);
 

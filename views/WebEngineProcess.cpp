@@ -7,6 +7,7 @@
 #include <fstream>
 #include <juce_core/juce_core.h>
 #include <string>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace custom
@@ -16,13 +17,21 @@ namespace
 {
 using platform::WebViewHelper;
 
-/** The system calls in which the reader waits for the helper (poll and ppoll on x86-64), and the one
-    that carries on a poll after the process was stopped and continued (by a debugger, a job control
-    signal or a suspend of the system): the reader's only other wait, for the message thread, restarts
-    as itself. */
-constexpr int pollCall = 7;
-constexpr int ppollCall = 271;
-constexpr int restartCall = 219;
+/** The system calls in which the reader waits for the helper (poll, where the system has it, and
+    ppoll), and the one that carries on a poll after the process was stopped and continued (by a
+    debugger, a job control signal or a suspend of the system): the reader's only other wait, for the
+    message thread, restarts as itself. The system's own numbers, so they are right on every
+    architecture it builds for. */
+#if ! defined(SYS_ppoll) || ! defined(SYS_restart_syscall)
+#error "the numbers of ppoll and restart_syscall are not known on this system"
+#endif
+#ifdef SYS_poll
+constexpr int pollCall = SYS_poll;
+#else
+constexpr int pollCall = -1; // only ppoll here
+#endif
+constexpr int ppollCall = SYS_ppoll;
+constexpr int restartCall = SYS_restart_syscall;
 
 /** A file of /proc; such files tell no size, so they are read to their end. Zero bytes become blanks. */
 std::string readProcFile (const std::string& path)

@@ -15,16 +15,22 @@
 //
 // Making a web view blocks the thread that makes it in a read() of the helper's first answer. Under
 // a WebViewHelper::ScopedStartLimit that read waits for the answer, a quit or the limit, whichever
-// comes first; without an answer, the helper is killed and the read fails, which the framework takes
-// for a helper that could not start.
+// comes first; without an answer, the helper it started is killed and the read fails, which the
+// framework takes for a helper that could not start. The framework's clean-up then reaps the helper;
+// one that did not exit on its own counts for it as still running, so it would wait a second and a
+// half and signal the reaped process's number, which may by then be another program's. Its wait
+// (waitpid(), wrapped too) reports such a helper as ended normally instead.
 //
 // The framework starts the helper with fork() and then builds its arguments in the child, which
 // allocates: a lock of the allocator held by another thread at the fork stays locked in the child
 // for ever, and the helper never starts. Under the start limit the fork is a posix_spawn() of the
 // same program with the arguments the child would build, on the two pipes made just before it.
+// Those pipes are made close-on-exec, so that no other program started meanwhile (by another
+// thread) holds an end of them; only the helper gets its two ends.
 
 #include "foundation/platform/WebViewHelper.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
@@ -32,21 +38,24 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <fcntl.h>
 #include <juce_events/juce_events.h>
+#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <string>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern "C" int __real_poll (struct pollfd* descriptors, nfds_t count, int timeoutMs);
 extern "C" ssize_t __real_read (int descriptor, void* buffer, size_t size);
 extern "C" int __real_pipe (int ends[2]);
 extern "C" pid_t __real_fork();
+extern "C" pid_t __real_waitpid (pid_t process, int* status, int options);
 
 namespace
 {
@@ -107,6 +116,32 @@ thread_local std::optional<StartLimit> startLimit;
 thread_local std::array<std::array<int, 2>, 2> startPipes{};
 thread_local size_t startPipeCount = 0;
 
+/** The helper started while a web view is made: the only process the limit ends. */
+thread_local pid_t startedHelper = -1;
+
+/** Helpers the limit killed that nobody has reaped yet. */
+std::mutex endedHelpersLock;
+std::vector<pid_t> endedHelpers;
+
+/** True once for a helper the limit killed; it is forgotten then, as its number may be reused. */
+bool takeEndedHelper (pid_t process)
+{
+    const std::lock_guard<std::mutex> guard (endedHelpersLock);
+    const auto found = std::find (endedHelpers.begin(), endedHelpers.end(), process);
+
+    if (found == endedHelpers.end())
+        return false;
+
+    endedHelpers.erase (found);
+    return true;
+}
+
+/** The helper's own ends of the two pipes: the commands it reads and the events it writes. */
+std::array<int, 2> helperEnds()
+{
+    return {startPipes[1][0], startPipes[0][1]};
+}
+
 /** Starts the helper as the framework's forked child would, without running anything in between. */
 pid_t spawnHelper()
 {
@@ -119,11 +154,12 @@ pid_t spawnHelper()
     const char* argv[] = {program.toRawUTF8(), platform::WebViewHelper::argument, readFrom.toRawUTF8(),
                           writeTo.toRawUTF8(), nullptr};
 
-    // The ends the framework's child closes before it runs the helper.
+    // The pipes are close-on-exec; a descriptor duplicated onto itself is kept open across the start.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
-    posix_spawn_file_actions_addclose (&actions, events[0]);
-    posix_spawn_file_actions_addclose (&actions, commands[1]);
+
+    for (const auto end : helperEnds())
+        posix_spawn_file_actions_adddup2 (&actions, end, end);
 
     pid_t helper = -1;
     const auto failed =
@@ -132,61 +168,20 @@ pid_t spawnHelper()
     return failed == 0 ? helper : -1;
 }
 
-pid_t parentOf (const std::filesystem::path& process)
+/** Kills the helper this thread started, in whatever state it is (stopped or still loading); nothing
+    else, whichever other process holds an end of its pipes. */
+void endStartedHelper()
 {
-    std::ifstream in (process / "stat");
-    std::string stat ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-
-    // The name in brackets may hold anything; the state and the parent follow its last bracket.
-    const auto nameEnd = stat.rfind (')');
-    char state = 0;
-    int parent = 0;
-
-    if (nameEnd == std::string::npos ||
-        std::sscanf (stat.c_str() + nameEnd + 1, " %c %d", &state, &parent) != 2)
-        return 0;
-
-    return parent;
-}
-
-bool holdsPipe (const std::filesystem::path& process, const struct stat& pipe)
-{
-    std::error_code error;
-
-    for (const auto& entry : std::filesystem::directory_iterator (process / "fd", error))
-    {
-        struct stat held
-        {
-        };
-
-        if (::stat (entry.path().c_str(), &held) == 0 && held.st_dev == pipe.st_dev &&
-            held.st_ino == pipe.st_ino)
-            return true;
-    }
-
-    return false;
-}
-
-/** Kills the processes this one started that hold the other end of the pipe: the framework then
-    finds its helper ended, in whatever state it was (stopped or still loading). */
-void killWritersOf (int descriptor)
-{
-    struct stat pipe
-    {
-    };
-
-    if (::fstat (descriptor, &pipe) != 0)
+    if (startedHelper <= 0)
         return;
 
-    std::error_code error;
-
-    for (const auto& entry : std::filesystem::directory_iterator ("/proc", error))
     {
-        const auto pid = std::atoi (entry.path().filename().c_str());
-
-        if (pid > 0 && parentOf (entry.path()) == ::getpid() && holdsPipe (entry.path(), pipe))
-            ::kill (pid, SIGKILL);
+        const std::lock_guard<std::mutex> guard (endedHelpersLock);
+        endedHelpers.push_back (startedHelper);
     }
+
+    ::kill (startedHelper, SIGKILL);
+    startedHelper = -1;
 }
 
 bool isPipe (int descriptor)
@@ -225,7 +220,7 @@ ssize_t readWithinStartLimit (int descriptor, void* buffer, size_t size, StartLi
             break;
     }
 
-    killWritersOf (descriptor);
+    endStartedHelper();
     errno = ETIMEDOUT;
     return -1;
 }
@@ -237,12 +232,14 @@ WebViewHelper::ScopedStartLimit::ScopedStartLimit (int quitDescriptor, int limit
 {
     startLimit = StartLimit{quitDescriptor, limitMs};
     startPipeCount = 0;
+    startedHelper = -1;
 }
 
 WebViewHelper::ScopedStartLimit::~ScopedStartLimit()
 {
     startLimit.reset();
     startPipeCount = 0;
+    startedHelper = -1;
 }
 } // namespace platform
 
@@ -274,9 +271,12 @@ extern "C" ssize_t __wrap_read (int descriptor, void* buffer, size_t size)
 
 extern "C" int __wrap_pipe (int ends[2])
 {
-    const auto result = __real_pipe (ends);
+    if (! startLimit.has_value() || startPipeCount >= startPipes.size())
+        return __real_pipe (ends);
 
-    if (result == 0 && startLimit.has_value() && startPipeCount < startPipes.size())
+    const auto result = ::pipe2 (ends, O_CLOEXEC);
+
+    if (result == 0)
         startPipes[startPipeCount++] = {ends[0], ends[1]};
 
     return result;
@@ -290,6 +290,30 @@ extern "C" pid_t __wrap_fork()
         return __real_fork();
 
     startPipeCount = 0;
-    const auto helper = spawnHelper();
-    return helper > 0 ? helper : __real_fork();
+    auto helper = spawnHelper();
+
+    if (helper <= 0)
+    {
+        // The framework's child runs the helper itself then, which needs its ends across the start.
+        for (const auto end : helperEnds())
+            ::fcntl (end, F_SETFD, 0);
+
+        helper = __real_fork();
+    }
+
+    if (helper > 0)
+        startedHelper = helper;
+
+    return helper;
+}
+
+extern "C" pid_t __wrap_waitpid (pid_t process, int* status, int options)
+{
+    const auto result = __real_waitpid (process, status, options);
+
+    // A helper the start limit killed has ended as far as anyone waiting for it is concerned.
+    if (result > 0 && status != nullptr && WIFSIGNALED (*status) && takeEndedHelper (result))
+        *status = 0;
+
+    return result;
 }

@@ -10,11 +10,40 @@
 #include <poll.h>
 #include <spawn.h>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
+/** Set while a helper starts, this test executable started as the helper never answers (TestMain). */
+const char* const silentHelperVariable = "KZ_TEST_SILENT_HELPER";
+
+/** Whether the process holds either end of the pipe. */
+bool holdsAnEndOf (pid_t process, const int ends[2])
+{
+    struct stat pipe
+    {
+    };
+
+    if (::fstat (ends[0], &pipe) != 0)
+        return false;
+
+    for (const auto& entry : juce::RangedDirectoryIterator (
+             juce::File ("/proc/" + juce::String (process) + "/fd"), false, "*", juce::File::findFiles))
+    {
+        struct stat held
+        {
+        };
+
+        if (::stat (entry.getFile().getFullPathName().toRawUTF8(), &held) == 0 &&
+            held.st_dev == pipe.st_dev && held.st_ino == pipe.st_ino)
+            return true;
+    }
+
+    return false;
+}
+
 /** This test executable started as the web view's helper, on two pipes as the framework gives it. */
 class StartedHelper
 {
@@ -103,9 +132,12 @@ TEST (WebViewHelper, AnswersSigtermWithAnOrdinaryExit)
 }
 
 // Making a web view blocks its thread until the helper sends its window. Under a start limit that wait
-// ends at a quit or at the limit, and the helper that never answered (here a stopped one, which the
-// framework's clean-up would wait for for ever) is killed; an answer is read as ever.
-TEST (WebViewHelper, AStartWaitEndsAtAQuitOrItsLimitAndKillsTheSilentHelper)
+// ends at a quit or at the limit, and the helper that never answered (here a silent and stopped one,
+// which the framework's clean-up would wait for for ever) is killed; an answer is read as ever. Only
+// that helper is ended: a program another thread started meanwhile holds no end of the helper's pipes
+// and runs on. The framework's clean-up reaps the helper and finds it ended as any helper ends, so it
+// never signals its number again (which may by then be another program's).
+TEST (WebViewHelper, AStartWaitEndsAtAQuitOrItsLimitAndEndsOnlyTheSilentHelper)
 {
     struct Case
     {
@@ -121,43 +153,64 @@ TEST (WebViewHelper, AStartWaitEndsAtAQuitOrItsLimitAndKillsTheSilentHelper)
     {
         SCOPED_TRACE (c.what);
         int events[2] = {-1, -1};
+        int commands[2] = {-1, -1};
         int quit[2] = {-1, -1};
-        ASSERT_EQ (::pipe (events), 0);
         ASSERT_EQ (::pipe2 (quit, O_NONBLOCK), 0);
 
-        pid_t helper = 0;
-        const char* argv[] = {"sleep", "600", nullptr};
-        ASSERT_EQ (::posix_spawnp (&helper, argv[0], nullptr, nullptr, const_cast<char**> (argv), environ),
-                   0);
-        ::kill (helper, SIGSTOP);
-
-        const unsigned long sent = 42;
-
-        if (c.answered)
-        {
-            ASSERT_EQ (::write (events[1], &sent, sizeof (sent)), (ssize_t)sizeof (sent));
-        }
-
-        if (c.quitAsked)
-        {
-            ASSERT_EQ (::write (quit[1], "q", 1), 1);
-        }
-
-        ::close (events[1]);
+        pid_t helper = 0, other = 0;
         unsigned long window = 0;
-        const auto began = juce::Time::getMillisecondCounter();
         ssize_t got = 0;
+        juce::uint32 began = 0;
         {
             const platform::WebViewHelper::ScopedStartLimit limit (quit[0], c.limitMs);
+
+            // As the framework starts its helper: two pipes, then a fork.
+            ASSERT_EQ (::pipe (events), 0);
+            ASSERT_EQ (::pipe (commands), 0);
+            ::setenv (silentHelperVariable, "1", 1);
+            helper = ::fork();
+            ::unsetenv (silentHelperVariable);
+
+            if (helper == 0)
+                ::_exit (3);
+
+            ASSERT_GT (helper, 0);
+            ::kill (helper, SIGSTOP);
+
+            // Another thread's program, started while the pipes are open.
+            const char* argv[] = {"sleep", "600", nullptr};
+            ASSERT_EQ (::posix_spawnp (&other, argv[0], nullptr, nullptr, const_cast<char**> (argv), environ),
+                       0);
+            EXPECT_FALSE (holdsAnEndOf (other, events)) << "the helper's pipe leaked into another program";
+
+            const unsigned long sent = 42;
+
+            if (c.answered)
+            {
+                ASSERT_EQ (::write (events[1], &sent, sizeof (sent)), (ssize_t)sizeof (sent));
+            }
+
+            if (c.quitAsked)
+            {
+                ASSERT_EQ (::write (quit[1], "q", 1), 1);
+            }
+
+            ::close (events[1]);
+            ::close (commands[0]);
+            began = juce::Time::getMillisecondCounter();
             got = ::read (events[0], &window, sizeof (window));
+
+            if (c.answered)
+            {
+                EXPECT_EQ (got, (ssize_t)sizeof (window));
+                EXPECT_EQ (window, sent);
+            }
         }
 
         EXPECT_LT (juce::Time::getMillisecondCounter() - began, (juce::uint32)test_support::waitLimitMs());
 
         if (c.answered)
         {
-            EXPECT_EQ (got, (ssize_t)sizeof (window));
-            EXPECT_EQ (window, sent);
             ::kill (helper, SIGKILL);
         }
         else
@@ -165,16 +218,29 @@ TEST (WebViewHelper, AStartWaitEndsAtAQuitOrItsLimitAndKillsTheSilentHelper)
             EXPECT_EQ (got, -1);
         }
 
-        int status = 0;
+        // The framework's clean-up: a helper that has ended is reaped as an ordinary exit.
+        int status = -1;
         EXPECT_TRUE (
             test_support::waitUntil ([&] { return ::waitpid (helper, &status, WNOHANG) == helper; }));
-        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == SIGKILL);
+
+        if (c.answered)
+        {
+            EXPECT_TRUE (WIFSIGNALED (status)) << "a helper the test killed itself is reported as it ended";
+        }
+        else
+        {
+            EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status;
+        }
+
+        EXPECT_EQ (::waitpid (other, nullptr, WNOHANG), 0) << "another program was ended";
+        ::kill (other, SIGKILL);
+        ::waitpid (other, nullptr, 0);
 
         // The quit is left for the message loop to handle.
         char left = 0;
         EXPECT_EQ (::read (quit[0], &left, 1), c.quitAsked ? 1 : -1);
 
-        for (auto descriptor : {events[0], quit[0], quit[1]})
+        for (auto descriptor : {events[0], commands[1], quit[0], quit[1]})
             ::close (descriptor);
     }
 }
