@@ -1,5 +1,6 @@
 #include "support/ProgramOutput.h"
 #include "support/TestEnvironment.h"
+#include "support/UserInput.h"
 #include "support/app/ShellFixture.h"
 
 #include <functional>
@@ -399,4 +400,151 @@ TEST_F (ProgramScreenshotTest, AFourStemProjectWithTheSeparationMenuOpenShowsThe
     const auto tabs = juce::Rectangle<int> (windowAt.x, windowAt.y + geometry["HEIGHT"].getIntValue() - 30,
                                             geometry["WIDTH"].getIntValue(), 30);
     EXPECT_GE (longestRun (image, tabs, panel), 140);
+}
+
+namespace
+{
+/** The share of the area's pixels that are the same (within a small tolerance) in both images. */
+float sameShare (const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area,
+                 juce::Rectangle<int> except)
+{
+    auto same = 0;
+    auto total = 0;
+
+    for (int y = area.getY(); y < area.getBottom(); y += 2)
+        for (int x = area.getX(); x < area.getRight(); x += 2)
+        {
+            if (except.contains (x, y))
+                continue;
+
+            ++total;
+            same += isColour (a, x, y, b.getPixelAt (x, y), 8) ? 1 : 0;
+        }
+
+    return total > 0 ? (float)same / (float)total : 0.0f;
+}
+} // namespace
+
+// A chooser that closes onto a message: the window repaints what the chooser covered at once, instead
+// of showing the chooser's image there until the next input.
+TEST_F (ProgramScreenshotTest, AClosedFileChooserLeavesNothingOfItselfOnTheWindow)
+{
+    const auto folder = test_support::getTemporaryHome().getChildFile ("chooser-screenshot");
+    const auto shots = folder.getChildFile ("shots");
+    const auto notAProject = folder.getChildFile ("broken.kov4r");
+    ASSERT_TRUE (shots.createDirectory());
+    ASSERT_TRUE (notAProject.replaceWithText ("not a project"));
+
+    juce::Point<int> openButton;
+    {
+        auto window = makeWindow();
+        auto* button =
+            test_support::findButton (*window->getMainComponent()->getTransportBar(), "Open KOVRA Project");
+        ASSERT_NE (button, nullptr);
+        openButton = button->getScreenBounds().getCentre() - window->getScreenPosition();
+    }
+
+    // The user opens the chooser, types the file's path, opens it and finds the message; the display is
+    // photographed before the chooser opens, while it shows, and after, with the pointer left still.
+    const juce::String script = R"script(
+        "$1" > "$2/program.log" 2>&1 &
+        program=$!
+        window=$(xdotool search --sync --onlyvisible --name "KOVRA ZADER" | head -n 1)
+        for i in $(seq 1 120); do
+            [ -e "$2/ready" ] && break
+            sleep 0.5
+            import -window root "$2/part.png" && mv "$2/part.png" "$2/before-$i.png"
+        done
+        xdotool mousemove --window "$window" $3 $4 click 1
+        chooser=$(xdotool search --sync --onlyvisible --name "Select kov4r project file" | head -n 1)
+        xdotool getwindowgeometry --shell "$chooser" > "$2/part.txt" && mv "$2/part.txt" "$2/chooser.txt"
+        eval "$(cat "$2/chooser.txt")"
+        import -window root "$2/chooser.png"
+        xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 63)) click 1
+        xdotool type --delay 10 "$5"
+        xdotool mousemove $((X + WIDTH - 55)) $((Y + HEIGHT - 25)) click 1
+        for i in $(seq 1 60); do
+            [ -e "$2/stop" ] && break
+            sleep 0.5
+            import -window root "$2/part.png" && mv "$2/part.png" "$2/after-$i.png"
+        done
+        kill -TERM "$program"
+        for i in $(seq 1 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$program" 2>/dev/null
+        wait "$program"
+        exit 0
+    )script";
+    juce::ChildProcess display;
+    ASSERT_TRUE (
+        display.start (juce::StringArray{"timeout", "150", "xvfb-run", "-a", "-s", "-screen 0 1366x768x24",
+                                         "bash", "-c", script, "screenshot", KZ_APP_BINARY,
+                                         shots.getFullPathName(), juce::String (openButton.x),
+                                         juce::String (openButton.y), notAProject.getFullPathName()},
+                       0));
+
+    // The window is ready once its home page has settled: two shots in a row alike.
+    juce::Image before;
+    for (int i = 1; i <= 120; ++i)
+    {
+        const auto shot = shots.getChildFile ("before-" + juce::String (i) + ".png");
+
+        if (! test_support::pumpMessagesUntil ([&]
+                                               { return shot.existsAsFile() || ! display.isRunning(); }) ||
+            ! shot.existsAsFile())
+            break;
+
+        const auto image = juce::ImageFileFormat::loadFrom (shot);
+        const auto settled = before.isValid() && sameShare (before, image, image.getBounds(), {}) > 0.999f;
+        before = image;
+
+        if (settled)
+            break;
+    }
+
+    ASSERT_TRUE (before.isValid()) << shots.getChildFile ("program.log").loadFileAsString();
+    shots.getChildFile ("ready").create();
+
+    ASSERT_TRUE (
+        test_support::pumpMessagesUntil ([&] { return shots.getChildFile ("chooser.txt").existsAsFile(); }))
+        << "the chooser never showed";
+    juce::StringPairArray geometry;
+
+    for (const auto& line :
+         juce::StringArray::fromLines (shots.getChildFile ("chooser.txt").loadFileAsString()))
+        geometry.set (line.upToFirstOccurrenceOf ("=", false, false),
+                      line.fromFirstOccurrenceOf ("=", false, false));
+
+    const auto value = [&] (const char* key) { return geometry.getValue (key, "0").getIntValue(); };
+    const juce::Rectangle<int> chooser (value ("X"), value ("Y"), value ("WIDTH"), value ("HEIGHT"));
+
+    // The message's box lies over the middle of the window, within the chooser's area.
+    const auto messageBox = chooser.withSizeKeepingCentre (440, 130).translated (0, -60);
+    auto best = 0.0f;
+    juce::File last;
+
+    for (int i = 1; i <= 60 && best < 0.98f; ++i)
+    {
+        const auto shot = shots.getChildFile ("after-" + juce::String (i) + ".png");
+
+        if (! test_support::pumpMessagesUntil ([&]
+                                               { return shot.existsAsFile() || ! display.isRunning(); }) ||
+            ! shot.existsAsFile())
+            break;
+
+        last = shot;
+        best = sameShare (before, juce::ImageFileFormat::loadFrom (shot), chooser, messageBox);
+
+        // Seen a few shots after the message: long enough for any repaint, short of any input.
+        if (i >= 4)
+            break;
+    }
+
+    shots.getChildFile ("stop").create();
+    EXPECT_TRUE (display.waitForProcessToFinish (test_support::waitLimitMs()));
+    test_support::expectNoAssertionFailures (shots.getChildFile ("program.log"));
+
+    EXPECT_GE (best, 0.98f) << "what the chooser covered still shows it: " << last.getFullPathName();
+
+    if (best < 0.98f && last.existsAsFile())
+        last.copyFileTo (juce::File (KZ_TEST_BINARY_DIR).getChildFile ("program-chooser-leftover.png"));
 }
