@@ -131,8 +131,36 @@ juce::PopupMenu MainWindow::makeMenu()
 
 void MainWindow::addCommands (juce::PopupMenu& menu, std::initializer_list<juce::CommandID> ids)
 {
+    auto& commands = commandManager.get();
+
     for (const auto id : ids)
-        menu.addCommandItem (&commandManager.get(), id);
+    {
+        // The framework's command item, except that its shortcut is described in the user's language: the
+        // framework writes "shortcut" in English.
+        juce::PopupMenu made;
+        made.addCommandItem (&commands, id);
+        juce::PopupMenu::MenuItemIterator items (made);
+
+        if (! items.next())
+            continue;
+
+        auto item = items.getItem();
+        item.shortcutKeyDescription = describeShortcuts (commands, id);
+        menu.addItem (std::move (item));
+    }
+}
+
+juce::String MainWindow::describeShortcuts (juce::ApplicationCommandManager& manager, juce::CommandID id)
+{
+    juce::StringArray described;
+
+    for (const auto& key : manager.getKeyMappings()->getKeyPressesAssignedToCommand (id))
+    {
+        const auto text = key.getTextDescriptionWithIcons();
+        described.add (text.length() == 1 ? TRANS ("shortcut") + ": '" + text + "'" : text);
+    }
+
+    return described.joinIntoString (", ");
 }
 
 juce::PopupMenu MainWindow::getMenuForIndex (int menuIndex, const juce::String&)

@@ -54,6 +54,9 @@ private:
     void applyResizeLimits();
     void updateLanguageUserProperty();
     void addCommands (juce::PopupMenu& menu, std::initializer_list<juce::CommandID> ids);
+
+    /** The command's keys as a menu shows them, in the user's language ("shortcut: 'N'"). */
+    static juce::String describeShortcuts (juce::ApplicationCommandManager& manager, juce::CommandID id);
     juce::PopupMenu makeMenu();
 
     juce::SharedResourcePointer<juce::ApplicationCommandManager> commandManager;

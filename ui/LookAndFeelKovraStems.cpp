@@ -2,6 +2,7 @@
 
 #include "foundation/fonts/ApplicationFonts.h"
 #include "ui/Palette.h"
+#include "ui/TextFitter.h"
 
 namespace UI
 {
@@ -114,15 +115,21 @@ void LookAndFeelKovraStems::drawLabelShowing (juce::Graphics& g, juce::Label& la
 
     if (! label.isBeingEdited())
     {
+        // Broken into lines here, between characters too where the text has no spaces, and made smaller
+        // where the lines would not fit: the framework's layout breaks at spaces only.
+        const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+        const auto fitted =
+            TextFitter::fit (text, ApplicationFonts::getFontShowing (text, label.getFont()), area);
+
         juce::AttributedString attributed;
-        attributed.append (text, ApplicationFonts::getFontShowing (text, label.getFont()),
+        attributed.append (fitted.text, fitted.font,
                            label.findColour (juce::Label::textColourId).withMultipliedAlpha (alpha));
         attributed.setJustification (label.getJustificationType());
-        attributed.setWordWrap (juce::AttributedString::byWord);
+        attributed.setWordWrap (juce::AttributedString::none);
 
         juce::TextLayout layout;
-        layout.createLayout (attributed, (float)label.getWidth(), (float)label.getHeight() + 1.0f);
-        layout.draw (g, getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat());
+        layout.createLayout (attributed, area.getWidth(), area.getHeight() + 1.0f);
+        layout.draw (g, area);
     }
 
     g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));

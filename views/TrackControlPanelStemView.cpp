@@ -1,6 +1,7 @@
 #include "views/TrackControlPanelStemView.h"
 
 #include "foundation/analytics/AnalyticsEvents.h"
+#include "foundation/fonts/ApplicationFonts.h"
 #include "foundation/tree/Identifiers.h"
 #include "model/StemType.h"
 #include "ui/FlexLayout.h"
@@ -160,7 +161,10 @@ void TrackControlPanelStemView::buildLayout()
     using Direction = juce::FlexBox::Direction;
     constexpr auto stretch = juce::FlexBox::AlignItems::stretch;
     constexpr auto spread = juce::FlexBox::JustifyContent::spaceBetween;
-    const auto labelWidth = std::ceil (debleedLabel.getFont().getStringWidthFloat (debleedLabel.getText()));
+    // Measured in the font the label draws with, which may be another one for glyphs the first lacks.
+    const auto labelText = debleedLabel.getText();
+    const auto labelWidth = std::ceil (
+        ApplicationFonts::getFontShowing (labelText, debleedLabel.getFont()).getStringWidthFloat (labelText));
 
     soloMuteBox = makeBox (Direction::row, stretch, spread);
     soloMuteBox.items.add (fixedItem (soloButton, buttonItemWidth, buttonItemHeight));

@@ -2,6 +2,7 @@
 #include "foundation/settings/SettingsKeys.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "ui/LookAndFeelKovraStems.h"
+#include "ui/TextFitter.h"
 #include "ui/languages/LanguageManager.h"
 #include "ui/languages/LanguageTable.h"
 
@@ -228,3 +229,100 @@ TEST_F (LookAndFeelTest, AnInactiveHighlightedItemKeepsItsHighlightFill)
 }
 
 } // namespace
+
+// Text without spaces (Japanese) broke nowhere, so a label drew one line running out of its box at both
+// ends. Every language's texts stay inside the labels the program shows them in: wrapped, between
+// characters where there are no spaces, and made smaller where wrapping cannot help.
+TEST_F (LookAndFeelTest, LabelsKeepTheirTextInsideTheirBoxesInEveryLanguage)
+{
+    struct Case
+    {
+        const char* text;
+        int width, height;
+    };
+
+    // The home page's drop hint, the De-bleed label of a narrow panel and the restart question.
+    const Case cases[] = {
+        {"Drag and drop an audio file or click here to import", 165, 75},
+        {"De-bleed", 44, 20},
+        {"This option requires the application to restart. All unsaved projects will be lost.", 430, 44}};
+
+    UI::LookAndFeelKovraStems lookAndFeel;
+    constexpr int margin = 60;
+
+    for (const auto language : {language_ids::english, language_ids::spanish, language_ids::japanese})
+    {
+        setLanguage (language);
+        LanguageManager().applyLanguage (language);
+
+        for (const auto& c : cases)
+        {
+            const auto text = TRANS (c.text);
+            SCOPED_TRACE (text);
+
+            juce::Label label;
+            label.setSize (c.width, c.height);
+            label.setJustificationType (juce::Justification::centred);
+            label.setColour (juce::Label::textColourId, juce::Colours::white);
+            label.setColour (juce::Label::backgroundColourId, juce::Colours::transparentBlack);
+            label.setColour (juce::Label::outlineColourId, juce::Colours::transparentBlack);
+            label.setText (text, juce::dontSendNotification);
+
+            // Drawn unclipped in a larger image: whatever lands outside the box would be cut off on screen.
+            juce::Image image (juce::Image::ARGB, c.width + 2 * margin, c.height + 2 * margin, true);
+            {
+                juce::Graphics g (image);
+                g.setOrigin (margin, margin);
+                lookAndFeel.drawLabel (g, label);
+            }
+
+            auto inside = 0, outside = 0;
+
+            for (int y = 0; y < image.getHeight(); ++y)
+                for (int x = 0; x < image.getWidth(); ++x)
+                    if (image.getPixelAt (x, y).getAlpha() > 64)
+                        ++(juce::Rectangle<int> (margin, margin, c.width, c.height).contains (x, y)
+                               ? inside
+                               : outside);
+
+            EXPECT_GT (inside, 0) << "nothing drawn";
+            EXPECT_EQ (outside, 0) << "pixels outside the box";
+        }
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    setLanguage ({});
+}
+
+TEST (TextFitter, BreaksAtSpacesOrBetweenCharactersWhereThereAreNone)
+{
+    const juce::Font font (16.0f);
+    const auto japanese =
+        juce::String (juce::CharPointer_UTF8 ("\xe3\x82\xaa\xe3\x83\xbc\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xaa"
+                                              "\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83"
+                                              "\xab\xe3\x82\x92\xe3\x83\x89\xe3\x83\xa9\xe3\x83\x83\xe3\x82"
+                                              "\xb0\xe3\x80\x81\xe3\x81\x93\xe3\x81\x93"));
+
+    for (const auto& text : {juce::String ("Drag and drop an audio file or click here to import"), japanese,
+                             juce::String ("Unbreakablewordlongerthanthebox and more")})
+    {
+        SCOPED_TRACE (text);
+        const auto lines = UI::TextFitter::wrap (text, font, 80.0f);
+
+        EXPECT_GT (lines.size(), 1);
+        EXPECT_EQ (lines.joinIntoString ("").removeCharacters (" "), text.removeCharacters (" "))
+            << "nothing lost";
+
+        for (const auto& line : lines)
+        {
+            EXPECT_LE (font.getStringWidthFloat (line), 80.0f) << line;
+            EXPECT_FALSE (line.startsWithChar (' ') || line.endsWithChar (' ')) << line;
+            EXPECT_FALSE (line.startsWith (juce::String (juce::CharPointer_UTF8 ("\xe3\x80\x81"))))
+                << "a line began with a comma";
+        }
+    }
+
+    // Words stay whole where they fit.
+    EXPECT_EQ (UI::TextFitter::wrap ("one two three", font, font.getStringWidthFloat ("one two") + 1.0f),
+               juce::StringArray ("one two", "three"));
+}

@@ -1,0 +1,118 @@
+#include "ui/TextFitter.h"
+
+namespace UI
+{
+
+namespace
+{
+constexpr float minimumScale = 0.5f;
+constexpr float scaleStep = 0.05f;
+
+// A line may not begin with these (closing marks, small kana, the prolonged sound mark) nor end with
+// the opening ones.
+const juce::String noLineStart (juce::CharPointer_UTF8 (
+    "\xe3\x80\x81\xe3\x80\x82\xef\xbc\x8c\xef\xbc\x8e\xef\xbc\x89\xe3\x80\x8d\xe3\x80\x8f\xe3\x80\x91\xef\xbc"
+    "\x81\xef\xbc\x9f\xe3\x83\xbc\xe3\x81\x81\xe3\x81\x83\xe3\x81\x85\xe3\x81\x87\xe3\x81\x89\xe3\x81\xa3\xe3"
+    "\x82\x83\xe3\x82\x85\xe3\x82\x87\xe3\x82\xa1\xe3\x82\xa3\xe3\x82\xa5\xe3\x82\xa7\xe3\x82\xa9\xe3\x83\x83"
+    "\xe3\x83\xa3\xe3\x83\xa5\xe3\x83\xa7\xe3\x83\xbb\xef\xbc\x9a\xef\xbc\x9b),.!?:;"));
+const juce::String noLineEnd (juce::CharPointer_UTF8 ("\xef\xbc\x88\xe3\x80\x8c\xe3\x80\x8e\xe3\x80\x90(["));
+
+/** Scripts written without spaces between words: kana, CJK ideographs and the full-width forms. */
+bool isWrittenWithoutSpaces (juce::juce_wchar c)
+{
+    return (c >= 0x3000 && c <= 0x9fff) || (c >= 0xf900 && c <= 0xfaff) || (c >= 0xff00 && c <= 0xffef);
+}
+
+float widthOf (const juce::Font& font, const juce::String& text)
+{
+    return font.getStringWidthFloat (text);
+}
+
+void wrapParagraph (const juce::String& paragraph, const juce::Font& font, float width,
+                    juce::StringArray& lines)
+{
+    juce::String line;
+    auto lastBreak = -1; // where the line may break: the length of what stays on it
+
+    for (auto p = paragraph.getCharPointer(); ! p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+
+        if (line.isNotEmpty() && TextFitter::canBreakBetween (line.getLastCharacter(), c))
+            lastBreak = line.length();
+
+        if (line.isEmpty() || widthOf (font, line + juce::String::charToString (c)) <= width)
+        {
+            line += juce::String::charToString (c);
+            continue;
+        }
+
+        // A space that does not fit ends the line itself.
+        if (c == ' ')
+        {
+            lines.add (line.trimEnd());
+            line.clear();
+            lastBreak = -1;
+            continue;
+        }
+
+        // Too long with this character: the line ends at its last break, or here for a word that has none.
+        const auto at = lastBreak > 0 ? lastBreak : line.length();
+        lines.add (line.substring (0, at).trimEnd());
+        line = line.substring (at).trimStart() + juce::String::charToString (c);
+        lastBreak = -1;
+
+        for (int i = 1; i < line.length(); ++i)
+            if (TextFitter::canBreakBetween (line[i - 1], line[i]))
+                lastBreak = i;
+    }
+
+    lines.add (line.trimEnd());
+}
+} // namespace
+
+bool TextFitter::canBreakBetween (juce::juce_wchar before, juce::juce_wchar after)
+{
+    if (noLineStart.containsChar (after) || noLineEnd.containsChar (before))
+        return false;
+
+    return before == ' ' || isWrittenWithoutSpaces (before) || isWrittenWithoutSpaces (after);
+}
+
+juce::StringArray TextFitter::wrap (const juce::String& text, const juce::Font& font, float width)
+{
+    juce::StringArray lines;
+
+    for (const auto& paragraph : juce::StringArray::fromLines (text))
+        wrapParagraph (paragraph, font, width, lines);
+
+    return lines;
+}
+
+TextFitter::Fitted TextFitter::fit (const juce::String& text, const juce::Font& font,
+                                    juce::Rectangle<float> box)
+{
+    Fitted fitted;
+
+    for (auto scale = 1.0f; scale >= minimumScale - 0.001f; scale -= scaleStep)
+    {
+        fitted.font = font.withHeight (font.getHeight() * scale);
+        const auto lines = wrap (text, fitted.font, box.getWidth());
+        fitted.text = lines.joinIntoString ("\n");
+
+        auto widest = 0.0f;
+
+        for (const auto& line : lines)
+            widest = juce::jmax (widest, widthOf (fitted.font, line));
+
+        const auto fitsHeight =
+            lines.size() == 1 || (float)lines.size() * fitted.font.getHeight() <= box.getHeight() + 1.0f;
+
+        if (fitsHeight && widest <= box.getWidth())
+            break;
+    }
+
+    return fitted;
+}
+
+} // namespace UI

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+namespace UI
+{
+
+/** Lays text out in a box the way a reader of any of the program's languages expects: lines break
+    at spaces, and between characters where the text has no spaces to break at (Japanese writes none),
+    never before closing punctuation or a small kana nor after an opening bracket; a word too long for
+    a line of its own breaks where it must. Where the lines would not fit the box, the font shrinks
+    (to half its size at most) until they do. */
+class TextFitter
+{
+public:
+    /** Text and font to draw in the box: the lines joined by new lines. */
+    struct Fitted
+    {
+        juce::String text;
+        juce::Font font;
+    };
+
+    /** The text's lines at that width, each as it will be drawn (without the spaces it broke at). */
+    static juce::StringArray wrap (const juce::String& text, const juce::Font& font, float width);
+
+    /** The largest size of the font, down to half of it, at which the wrapped text fits the box. A single
+        line never shrinks for the box's height alone. */
+    static Fitted fit (const juce::String& text, const juce::Font& font, juce::Rectangle<float> box);
+
+    /** Whether a line may break between the two characters. */
+    static bool canBreakBetween (juce::juce_wchar before, juce::juce_wchar after);
+
+    TextFitter() = delete;
+};
+
+} // namespace UI
