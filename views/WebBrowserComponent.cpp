@@ -7,6 +7,8 @@
 #include "views/WebBrowserReleaser.h"
 
 #include <algorithm>
+#include <sys/uio.h>
+#include <unistd.h>
 #include <utility>
 
 namespace custom
@@ -17,15 +19,15 @@ namespace
 /** How long the reader must be found waiting for the paused helper, check after check. */
 constexpr juce::uint32 idleForMs = 20;
 
-/** A navigation a click starts reaches the view within moments; one that comes later than this was
-    started by the page itself. */
-constexpr juce::uint32 clickLifetimeMs = 2000;
+/** Links the helper told of and no navigation asked for yet; older ones go first. */
+constexpr int maxClickedLinks = 32;
 } // namespace
 
 //==============================================================================
 WebBrowserComponent::NativeWebBrowser::NativeWebBrowser (const WebEngineProcess::Snapshot& before)
     : juce::WebBrowserComponent (juce::WebBrowserComponent::Options{}), policy ({}, build_config::testBuild),
-      filter (policy), engine (WebEngineProcess::findSince (before))
+      filter (policy), engine (WebEngineProcess::findSince (before)),
+      userLinks (platform::WebViewHelper::takeUserLinkChannel())
 {
     WebBrowserReleaser::track (*this);
 }
@@ -34,6 +36,9 @@ WebBrowserComponent::NativeWebBrowser::~NativeWebBrowser()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     WebBrowserReleaser::untrack (*this);
+
+    if (userLinks >= 0)
+        ::close (userLinks);
 }
 
 bool WebBrowserComponent::NativeWebBrowser::hasEngine() const
@@ -107,6 +112,40 @@ void WebBrowserComponent::NativeWebBrowser::handOver (const juce::String& addres
         platform::Launcher::get().open (address);
 }
 
+void WebBrowserComponent::NativeWebBrowser::readUserLinks()
+{
+    if (userLinks < 0)
+        return;
+
+    // readv(): the program's read() is wrapped for the framework's reader, and this is not it.
+    char buffer[4096];
+    iovec block{buffer, sizeof (buffer)};
+
+    for (auto got = ::readv (userLinks, &block, 1); got > 0; got = ::readv (userLinks, &block, 1))
+        unfinishedLine += juce::String::fromUTF8 (buffer, (int)got);
+
+    while (unfinishedLine.containsChar ('\n'))
+    {
+        clickedLinks.add (unfinishedLine.upToFirstOccurrenceOf ("\n", false, false));
+        unfinishedLine = unfinishedLine.fromFirstOccurrenceOf ("\n", false, false);
+    }
+
+    clickedLinks.removeRange (0, clickedLinks.size() - maxClickedLinks);
+}
+
+bool WebBrowserComponent::NativeWebBrowser::wasLinkClicked (const juce::String& address)
+{
+    readUserLinks();
+    const auto index = clickedLinks.indexOf (address);
+
+    if (index < 0)
+        return false;
+
+    // The ones before it were asked about already, or never will be.
+    clickedLinks.removeRange (0, index + 1);
+    return true;
+}
+
 void WebBrowserComponent::NativeWebBrowser::heard (const platform::PointerClickWatcher::Click& click)
 {
     auto* peer = getPeer();
@@ -122,14 +161,18 @@ void WebBrowserComponent::NativeWebBrowser::heard (const platform::PointerClickW
     // Nothing of the framework's is drawn over the engine's window, so a click within this view's
     // bounds on this window (and no window stacked over it) went to the page.
     if (onThisWindow && getScreenBounds().contains (position))
-        clickedAt = juce::Time::getMillisecondCounter();
+        clickedOnPage = true;
 }
 
-bool WebBrowserComponent::NativeWebBrowser::takeClick()
+bool WebBrowserComponent::NativeWebBrowser::takeUserClick (const juce::String& address)
 {
+    // The engine says whether the user clicked a link (a page's script cannot pass for one); the press
+    // on the page says how many: a click handler that follows more links gets the first one only.
+    if (! wasLinkClicked (address))
+        return false;
+
     clicks.readPending();
-    const auto at = std::exchange (clickedAt, std::nullopt);
-    return at.has_value() && juce::Time::getMillisecondCounter() - *at <= clickLifetimeMs;
+    return std::exchange (clickedOnPage, false);
 }
 
 bool WebBrowserComponent::NativeWebBrowser::pageAboutToLoad (const juce::String& address)
@@ -143,12 +186,10 @@ bool WebBrowserComponent::NativeWebBrowser::pageAboutToLoad (const juce::String&
     if (address == HomePagePolicy::blankPage)
         return true;
 
-    const auto userStarted = takeClick();
-
     if (policy.decide (address) == HomePagePolicy::Navigation::load)
         return true;
 
-    handOver (address, userStarted);
+    handOver (address, takeUserClick (address));
     return false;
 }
 
@@ -173,7 +214,7 @@ void WebBrowserComponent::NativeWebBrowser::newWindowAttemptingToLoad (const juc
     JUCE_ASSERT_MESSAGE_THREAD
 
     // The framework never opens the window; the address goes where any link off the page goes.
-    handOver (address, takeClick());
+    handOver (address, takeUserClick (address));
 }
 
 //==============================================================================

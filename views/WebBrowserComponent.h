@@ -79,15 +79,27 @@ public:
         void handOver (const juce::String& address, bool userStarted) const;
         void heard (const platform::PointerClickWatcher::Click& click);
 
-        /** A click into the page came just before: true for the first navigation after it only. */
-        bool takeClick();
+        /** Reads what the helper has told of the links the user clicked. */
+        void readUserLinks();
+
+        /** The engine reported a navigation to the address as a link the user clicked with the primary
+            button (told once for each). */
+        bool wasLinkClicked (const juce::String& address);
+
+        /** The navigation to the address comes from a user's click on a link in the page: the engine
+            says it was a link clicked with the primary button, and a press on the page is left for it.
+            Each press lets one navigation through, however late it comes. */
+        bool takeUserClick (const juce::String& address);
 
         HomePagePolicy policy;
         PageLoadFilter filter;
         WebEngineProcess engine;
         bool closing = false;
         std::optional<juce::uint32> idleSince;
-        std::optional<juce::uint32> clickedAt;
+        bool clickedOnPage = false;
+        int userLinks = -1;
+        juce::String unfinishedLine;
+        juce::StringArray clickedLinks;
         platform::PointerClickWatcher clicks{[this] (const auto& click) { heard (click); }};
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeWebBrowser)

@@ -11,8 +11,8 @@ namespace platform
 
 namespace
 {
-/** Buttons 4 to 7 are the wheel's steps, which are no clicks. */
-constexpr int lastClickButton = 3;
+/** Only the primary button follows a link; the others open menus or paste, and 4 to 7 are the wheel. */
+constexpr int clickButton = Button1;
 
 /** Deeper than any real window tree; it only bounds the walk down if windows change meanwhile. */
 constexpr int maxWindowDepth = 64;
@@ -201,7 +201,7 @@ void PointerClickWatcher::readPending()
         connection->nextEvent (connection->display, &event);
         const auto button = connection->pressedButton (event);
 
-        if (button >= Button1 && button <= lastClickButton && callback != nullptr)
+        if (button == clickButton && callback != nullptr)
             callback (connection->pointerNow());
     }
 }

@@ -8,8 +8,8 @@
 namespace platform
 {
 
-/** Hears every press of a mouse button (left, middle or right) anywhere on the display, whichever
-    program's window takes it, and tells where the pointer was and which windows lay under it.
+/** Hears every press of the primary mouse button anywhere on the display, whichever program's window
+    takes it, and tells where the pointer was and which windows lay under it.
 
     A window of another process embedded in ours (the web engine's) takes its clicks itself: the X
     server hands a button press to one program only, so the press is never seen by ours. The input

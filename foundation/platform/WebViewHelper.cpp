@@ -1,7 +1,10 @@
 #include "foundation/platform/WebViewHelper.h"
 
+#include <climits>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <sys/prctl.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
@@ -46,6 +49,49 @@ gboolean asciiLoadFailure (GSignalInvocationHint*, guint numValues, const GValue
     return TRUE; // stays for every later failure
 }
 
+/** Where the helper tells the program about links the user clicked; -1 for nowhere. */
+int userLinkChannel = -1;
+
+/** Run before any handler of the view's "decide-policy": a navigation that the engine reports as a link
+    clicked by the user with the primary button is told to the program, which otherwise cannot tell it
+    from one a page's script starts. Written before the framework's handler asks the program. */
+gboolean tellUserLinks (GSignalInvocationHint*, guint numValues, const GValue* values, gpointer)
+{
+    constexpr guint decisionIndex = 1, typeIndex = 2; // the view, the decision, its type
+    constexpr guint primaryButton = 1;
+
+    if (numValues <= typeIndex || userLinkChannel < 0)
+        return TRUE;
+
+    const auto type = static_cast<WebKitPolicyDecisionType> (g_value_get_enum (&values[typeIndex]));
+
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
+        type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+        return TRUE;
+
+    auto* decision = WEBKIT_NAVIGATION_POLICY_DECISION (g_value_get_object (&values[decisionIndex]));
+    auto* action = webkit_navigation_policy_decision_get_navigation_action (decision);
+
+    if (action == nullptr || ! webkit_navigation_action_is_user_gesture (action) ||
+        webkit_navigation_action_get_navigation_type (action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+        webkit_navigation_action_get_mouse_button (action) != primaryButton)
+        return TRUE;
+
+    if (const auto* address = webkit_uri_request_get_uri (webkit_navigation_action_get_request (action)))
+    {
+        // One write a line, well below the pipe's atomic size; a full channel drops the line.
+        std::string line (address);
+        line += '\n';
+
+        if (line.size() <= PIPE_BUF)
+        {
+            [[maybe_unused]] const auto written = ::write (userLinkChannel, line.data(), line.size());
+        }
+    }
+
+    return TRUE;
+}
+
 void watchLoadFailures()
 {
     // Its signals are known once its class is made; the class is kept for the helper's life.
@@ -54,6 +100,16 @@ void watchLoadFailures()
 
     if (const auto signal = g_signal_lookup ("load-failed", viewType); signal != 0)
         g_signal_add_emission_hook (signal, 0, asciiLoadFailure, nullptr, nullptr);
+
+    if (const auto* channel = std::getenv (WebViewHelper::userLinksVariable))
+    {
+        userLinkChannel = std::atoi (channel);
+        ::unsetenv (WebViewHelper::userLinksVariable);
+
+        if (const auto signal = g_signal_lookup ("decide-policy", viewType);
+            signal != 0 && userLinkChannel > 2)
+            g_signal_add_emission_hook (signal, 0, tellUserLinks, nullptr, nullptr);
+    }
 }
 } // namespace
 

@@ -33,6 +33,15 @@ public:
     /** Set in the helper process only. */
     static bool isHelper() noexcept;
 
+    /** The environment variable that names, in a helper, the descriptor on which it tells the program
+        each address a user's click on a link asks for. */
+    static constexpr const char* userLinksVariable = "KZ_WEBVIEW_USER_LINKS";
+
+    /** The reading end of the channel on which the helper started last on this thread tells the
+        addresses of links that the user clicked with the primary button, one a line; -1 when that
+        helper has none. The caller owns the descriptor from then on (it does not block). */
+    static int takeUserLinkChannel();
+
     /** Bounds the framework's wait for a starting helper, on the thread that makes the web view.
 
         Making a web view starts the helper and blocks until the helper sends its window, with no

@@ -49,6 +49,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern "C" int __real_poll (struct pollfd* descriptors, nfds_t count, int timeoutMs);
@@ -119,6 +120,17 @@ thread_local size_t startPipeCount = 0;
 /** The helper started while a web view is made: the only process the limit ends. */
 thread_local pid_t startedHelper = -1;
 
+/** The reading end of the started helper's channel of user links, until the view's maker takes it. */
+thread_local int startedUserLinks = -1;
+
+void closeUserLinks()
+{
+    if (startedUserLinks >= 0)
+        ::close (startedUserLinks);
+
+    startedUserLinks = -1;
+}
+
 /** Helpers the limit killed that nobody has reaped yet. */
 std::mutex endedHelpersLock;
 std::vector<pid_t> endedHelpers;
@@ -142,7 +154,21 @@ std::array<int, 2> helperEnds()
     return {startPipes[1][0], startPipes[0][1]};
 }
 
-/** Starts the helper as the framework's forked child would, without running anything in between. */
+/** The environment with the variable that names the helper's channel of user links. */
+std::vector<char*> environmentWith (std::string& variable)
+{
+    std::vector<char*> environment;
+
+    for (auto** entry = environ; *entry != nullptr; ++entry)
+        environment.push_back (*entry);
+
+    environment.push_back (variable.data());
+    environment.push_back (nullptr);
+    return environment;
+}
+
+/** Starts the helper as the framework's forked child would, without running anything in between, with
+    a channel of its own on which it tells the links the user clicks. */
 pid_t spawnHelper()
 {
     const auto& events = startPipes[0];
@@ -154,6 +180,16 @@ pid_t spawnHelper()
     const char* argv[] = {program.toRawUTF8(), platform::WebViewHelper::argument, readFrom.toRawUTF8(),
                           writeTo.toRawUTF8(), nullptr};
 
+    int userLinks[2] = {-1, -1};
+    closeUserLinks();
+
+    if (::pipe2 (userLinks, O_CLOEXEC | O_NONBLOCK) != 0)
+        userLinks[0] = userLinks[1] = -1;
+
+    auto variable =
+        std::string (platform::WebViewHelper::userLinksVariable) + "=" + std::to_string (userLinks[1]);
+    auto environment = environmentWith (variable);
+
     // The pipes are close-on-exec; a descriptor duplicated onto itself is kept open across the start.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init (&actions);
@@ -161,10 +197,24 @@ pid_t spawnHelper()
     for (const auto end : helperEnds())
         posix_spawn_file_actions_adddup2 (&actions, end, end);
 
+    if (userLinks[1] >= 0)
+        posix_spawn_file_actions_adddup2 (&actions, userLinks[1], userLinks[1]);
+    else
+        environment.erase (environment.end() - 2);
+
     pid_t helper = -1;
     const auto failed =
-        ::posix_spawn (&helper, argv[0], &actions, nullptr, const_cast<char**> (argv), environ);
+        ::posix_spawn (&helper, argv[0], &actions, nullptr, const_cast<char**> (argv), environment.data());
     posix_spawn_file_actions_destroy (&actions);
+
+    if (userLinks[1] >= 0)
+        ::close (userLinks[1]);
+
+    if (failed == 0)
+        startedUserLinks = userLinks[0];
+    else if (userLinks[0] >= 0)
+        ::close (userLinks[0]);
+
     return failed == 0 ? helper : -1;
 }
 
@@ -233,6 +283,7 @@ WebViewHelper::ScopedStartLimit::ScopedStartLimit (int quitDescriptor, int limit
     startLimit = StartLimit{quitDescriptor, limitMs};
     startPipeCount = 0;
     startedHelper = -1;
+    closeUserLinks();
 }
 
 WebViewHelper::ScopedStartLimit::~ScopedStartLimit()
@@ -240,6 +291,12 @@ WebViewHelper::ScopedStartLimit::~ScopedStartLimit()
     startLimit.reset();
     startPipeCount = 0;
     startedHelper = -1;
+    closeUserLinks();
+}
+
+int WebViewHelper::takeUserLinkChannel()
+{
+    return std::exchange (startedUserLinks, -1);
 }
 } // namespace platform
 

@@ -154,7 +154,7 @@ bool sendClientMessage (unsigned long window, const char* type, std::initializer
 }
 } // namespace
 
-bool clickAt (int screenX, int screenY)
+bool clickAt (int screenX, int screenY, unsigned int button)
 {
     auto& x = xlib();
 
@@ -162,8 +162,8 @@ bool clickAt (int screenX, int screenY)
         return false;
 
     x.fakeMotion (x.display, -1, screenX, screenY, CurrentTime);
-    x.fakeButton (x.display, Button1, True, CurrentTime);
-    x.fakeButton (x.display, Button1, False, CurrentTime);
+    x.fakeButton (x.display, button, True, CurrentTime);
+    x.fakeButton (x.display, button, False, CurrentTime);
     x.sync (x.display, False);
     return true;
 }

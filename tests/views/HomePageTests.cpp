@@ -387,6 +387,81 @@ TEST_F (HomePageTest, OnlyAUsersClickSendsAnAddressToTheBrowserAndOnlyOnePerClic
     EXPECT_EQ (addresses[1], second);
 }
 
+// A page's script that asks for another site again and again gets nothing from a user's click that was not
+// on a link: not from a middle click on the page, a click on an empty part of it, or a click on a window
+// of the program lying over the page (a menu, a question) that closes with the click. A click on a link
+// opens that link only, however long the engine takes to ask about it.
+TEST_F (HomePageTest, AClickOpensOnlyTheLinkItWasOnNeverWhatAScriptAsksForAfterIt)
+{
+    ASSERT_TRUE (test_support::usePrivateDisplay (1200, 800)) << "no display of its own";
+
+    constexpr long blue = 0x2d3a55;
+    const auto page = writeFixturePage (
+        R"(<div style="position:fixed;inset:0;background:#2d3a55">
+             <a href="https://elsewhere.example/link" style="position:absolute;left:50%;top:0;width:50%;height:100%"></a>
+           </div>
+           <script>var n = 0; setInterval (function() { location.href = 'https://nav.example.com/auto' + (++n); }, 250);</script>)");
+    const test_support::ScopedRecordingLauncher launcher;
+    makeFrame (juce::URL (page).toString (false));
+    frame->setTopLeftPosition (0, 0);
+    frame->addToDesktop (0);
+    frame->setVisible (true);
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown));
+
+    const auto web = frame->getWebBrowser().getScreenBounds();
+    const juce::Point<int> empty (web.getX() + web.getWidth() / 4, web.getCentreY());
+    const juce::Point<int> link (web.getX() + 3 * web.getWidth() / 4, web.getCentreY());
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            const auto pixel = test_support::x11::pixelsAt (empty.x, empty.y, 1);
+            return ! pixel.empty() && pixel.front() == blue;
+        }));
+
+    // A window of the program over the page that goes at the press, as a menu or a question does.
+    struct Closing final : juce::Component
+    {
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::grey); }
+        void mouseDown (const juce::MouseEvent&) override { setVisible (false); }
+    } over;
+    over.setBounds (juce::Rectangle<int> (200, 120).withCentre (empty));
+    over.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    over.setVisible (true);
+    over.toFront (false);
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            const auto pixel = test_support::x11::pixelsAt (empty.x, empty.y, 1);
+            return ! pixel.empty() && pixel.front() == 0x808080;
+        }));
+
+    struct Press
+    {
+        const char* what;
+        juce::Point<int> where;
+        unsigned int button;
+    };
+
+    for (const auto& press : {Press{"a click on the program's window over the page", empty, 1},
+                              Press{"a middle click on the link", link, 2},
+                              Press{"a click on an empty part of the page", empty, 1}})
+    {
+        SCOPED_TRACE (press.what);
+        ASSERT_TRUE (test_support::x11::clickAt (press.where.x, press.where.y, press.button));
+
+        // The script asks four times a second: what must not happen has had its chances.
+        test_support::pumpMessagesFor (1500);
+        EXPECT_TRUE (launcher.addresses().isEmpty()) << launcher.addresses().joinIntoString (" ");
+    }
+
+    EXPECT_FALSE (over.isVisible());
+
+    ASSERT_TRUE (test_support::x11::clickAt (link.x, link.y));
+    ASSERT_TRUE (pumpMessagesUntil ([&] { return ! launcher.addresses().isEmpty(); }));
+    test_support::pumpMessagesFor (1500);
+    EXPECT_EQ (launcher.addresses(), juce::StringArray ("https://elsewhere.example/link"));
+}
+
 TEST_F (HomePageTest, TheEnginesReaderWaitsForItsHelperInsteadOfSpinning)
 {
     test_support::SilentServer server;
