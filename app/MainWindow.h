@@ -2,6 +2,7 @@
 
 #include "app/DocumentModel.h"
 #include "app/MainComponent.h"
+#include "foundation/dialogs/WindowRepainter.h"
 #include "ui/LookAndFeelMenu.h"
 #include "ui/languages/LanguageManager.h"
 
@@ -68,6 +69,9 @@ private:
     int pendingLanguageId = 0;
     UI::LookAndFeelMenu menuLookAndFeel;
     DocumentModelFactory makeModel;
+
+    // What a closed menu, chooser or question covered is drawn again at once.
+    UI::WindowRepainter windowRepainter;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainWindow)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

@@ -1,5 +1,7 @@
 #include "foundation/dialogs/NativeFileChoosers.h"
 
+#include "foundation/dialogs/WindowRepainter.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace UI
@@ -26,23 +28,6 @@ int flagsFor (FileChoosers::Mode mode)
     return Browser::openMode | Browser::canSelectFiles;
 }
 
-/** Repaints every window of the program. The framework's windows on this platform can miss the
-    expose events of a closed dialog (read into the display's queue while it waited for another
-    event, they wait there for the next input), so what the chooser covered would show the chooser
-    until then. Posted, so it comes after the chooser's window has gone. */
-void repaintEveryWindow()
-{
-    juce::MessageManager::callAsync (
-        []
-        {
-            auto& desktop = juce::Desktop::getInstance();
-
-            for (int i = 0; i < desktop.getNumComponents(); ++i)
-                if (auto* window = desktop.getComponent (i))
-                    window->repaint();
-        });
-}
-
 /** Owns the framework's chooser: destroying that closes its dialog and drops its callback. */
 class NativeShown final : public FileChoosers::Shown
 {
@@ -66,7 +51,8 @@ std::unique_ptr<FileChoosers::Shown> NativeFileChoosers::launch (const Request& 
     shown->chooser.launchAsync (flagsFor (request.mode),
                                 [answer = std::move (answer)] (const juce::FileChooser& finished)
                                 {
-                                    repaintEveryWindow();
+                                    // The chooser's window may leave its image behind.
+                                    WindowRepainter::repaintAllSoon();
                                     answer (finished.getResults());
                                 });
     return shown;
