@@ -1,7 +1,5 @@
 #include "foundation/dialogs/NativeFileChoosers.h"
 
-#include "foundation/dialogs/WindowRepainter.h"
-
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace UI
@@ -50,11 +48,7 @@ std::unique_ptr<FileChoosers::Shown> NativeFileChoosers::launch (const Request& 
     auto shown = std::make_unique<NativeShown> (request);
     shown->chooser.launchAsync (flagsFor (request.mode),
                                 [answer = std::move (answer)] (const juce::FileChooser& finished)
-                                {
-                                    // The chooser's window may leave its image behind.
-                                    WindowRepainter::repaintAllSoon();
-                                    answer (finished.getResults());
-                                });
+                                { answer (finished.getResults()); });
     return shown;
 }
 

@@ -1,5 +1,7 @@
 #include "foundation/dialogs/WindowRepainter.h"
 
+#include <algorithm>
+
 namespace UI
 {
 
@@ -7,9 +9,22 @@ namespace
 {
 /** Often enough that no one sees the leftover, seldom enough to cost nothing. */
 constexpr int checkIntervalMs = 50;
+
+/** The program's windows on screen: a closing window may be hidden and kept, not destroyed. */
+std::vector<const juce::ComponentPeer*> shownWindows()
+{
+    std::vector<const juce::ComponentPeer*> shown;
+
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
+        if (auto* peer = juce::ComponentPeer::getPeer (i);
+            peer != nullptr && peer->getComponent().isShowing())
+            shown.push_back (peer);
+
+    return shown;
+}
 } // namespace
 
-WindowRepainter::WindowRepainter() : windowCount (juce::ComponentPeer::getNumPeers())
+WindowRepainter::WindowRepainter() : windows (shownWindows())
 {
     JUCE_ASSERT_MESSAGE_THREAD
     startTimer (checkIntervalMs);
@@ -36,12 +51,16 @@ void WindowRepainter::repaintAllSoon()
 
 void WindowRepainter::timerCallback()
 {
-    const auto count = juce::ComponentPeer::getNumPeers();
+    // Compared window by window: a question often opens as the window before it closes.
+    auto shown = shownWindows();
+    const auto closed = std::any_of (
+        windows.begin(), windows.end(),
+        [&] (const auto* window) { return std::find (shown.begin(), shown.end(), window) == shown.end(); });
 
-    if (count < windowCount)
+    if (closed)
         repaintAllSoon();
 
-    windowCount = count;
+    windows = std::move (shown);
 }
 
 } // namespace UI

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <vector>
 
 namespace UI
 {
@@ -10,7 +11,7 @@ namespace UI
     The framework's windows on this platform can miss the expose events that a closed window leaves:
     read into the display connection's queue while the framework waited for another event, they wait
     there for the next input, and until then what the closed window covered still shows it. Whenever
-    the number of the program's windows drops, every window is repainted. Message thread only.
+    a window of the program leaves the screen, every window is repainted. Message thread only.
 */
 class WindowRepainter final : private juce::Timer
 {
@@ -18,14 +19,14 @@ public:
     WindowRepainter();
     ~WindowRepainter() override;
 
+private:
     /** Repaints every window of the program once the messages posted before have been handled (so
         after a window that is closing has gone). */
     static void repaintAllSoon();
 
-private:
     void timerCallback() override;
 
-    int windowCount = 0;
+    std::vector<const juce::ComponentPeer*> windows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowRepainter)
 };

@@ -154,7 +154,7 @@ std::array<int, 2> helperEnds()
     return {startPipes[1][0], startPipes[0][1]};
 }
 
-/** The environment with the variable that names the helper's channel of user links. */
+/** This process's environment, with the variable added unless it is empty. */
 std::vector<char*> environmentWith (std::string& variable)
 {
     std::vector<char*> environment;
@@ -162,7 +162,9 @@ std::vector<char*> environmentWith (std::string& variable)
     for (auto** entry = environ; *entry != nullptr; ++entry)
         environment.push_back (*entry);
 
-    environment.push_back (variable.data());
+    if (! variable.empty())
+        environment.push_back (variable.data());
+
     environment.push_back (nullptr);
     return environment;
 }
@@ -183,11 +185,12 @@ pid_t spawnHelper()
     int userLinks[2] = {-1, -1};
     closeUserLinks();
 
-    if (::pipe2 (userLinks, O_CLOEXEC | O_NONBLOCK) != 0)
-        userLinks[0] = userLinks[1] = -1;
+    std::string variable;
 
-    auto variable =
-        std::string (platform::WebViewHelper::userLinksVariable) + "=" + std::to_string (userLinks[1]);
+    if (::pipe2 (userLinks, O_CLOEXEC | O_NONBLOCK) == 0)
+        variable =
+            std::string (platform::WebViewHelper::userLinksVariable) + "=" + std::to_string (userLinks[1]);
+
     auto environment = environmentWith (variable);
 
     // The pipes are close-on-exec; a descriptor duplicated onto itself is kept open across the start.
@@ -199,8 +202,6 @@ pid_t spawnHelper()
 
     if (userLinks[1] >= 0)
         posix_spawn_file_actions_adddup2 (&actions, userLinks[1], userLinks[1]);
-    else
-        environment.erase (environment.end() - 2);
 
     pid_t helper = -1;
     const auto failed =
