@@ -394,6 +394,11 @@ HttpResponse HttpRequest::perform() const
 
     curl_easy_setopt (handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt (handle, CURLOPT_NOSIGNAL, 1L);
+
+    // A name lookup runs on a thread of libcurl's own, and lasts as long as the system's resolver
+    // tries (seconds where a name server does not answer). Ending a transfer would otherwise wait
+    // for it; with this, an aborted transfer leaves the lookup to finish and clean up on its own.
+    curl_easy_setopt (handle, CURLOPT_QUICK_EXIT, 1L);
     curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
     curl_easy_setopt (handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt (handle, CURLOPT_SSL_VERIFYHOST, 2L);

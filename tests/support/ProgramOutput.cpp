@@ -11,11 +11,12 @@ void expectNoAssertionFailures (const juce::File& output, const juce::StringArra
     juce::StringArray lines;
     lines.addLines (output.loadFileAsString());
 
-    for (const auto& line : lines)
-        if (const auto start = line.indexOf (marker); start >= 0)
-            if (const auto place = line.substring (start + marker.length()).trim();
+    for (int i = 0; i < lines.size(); ++i)
+        if (const auto start = lines[i].indexOf (marker); start >= 0)
+            if (const auto place = lines[i].substring (start + marker.length()).trim();
                 ! expected.contains (place))
-                ADD_FAILURE() << output.getFileName() << ": " << line;
+                // The line before names what went wrong (a leaked class, a failed check).
+                ADD_FAILURE() << output.getFileName() << ": " << lines[i - 1] << "\n" << lines[i];
 }
 
 } // namespace test_support

@@ -1,6 +1,7 @@
 #include "app/analytics/GoogleAnalyticsDestination.h"
 #include "foundation/analytics/AnalyticsEvents.h"
 #include "standin/StandIn.h"
+#include "support/HeldNameLookup.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -214,6 +215,30 @@ TEST_F (CollectorTest, StopReturnsWhenTheCollectorIsSilent)
 
     test_support::pumpMessagesFor (300);
     EXPECT_EQ (batches().size(), 1);
+}
+
+TEST (GoogleAnalyticsStop, EndsItsThreadWhileTheCollectorsNameServerDoesNotAnswer)
+{
+    // The framework ends a thread that outlives its stop by force, which can leave locks held.
+    struct Log : juce::Logger
+    {
+        void logMessage (const juce::String& message) override { messages.add (message); }
+        juce::StringArray messages;
+    } log;
+
+    juce::Logger::setCurrentLogger (&log);
+    test_support::HeldNameLookup lookup;
+
+    auto destination =
+        std::make_unique<GoogleAnalyticsDestination> ("https://" + juce::String (lookup.host), "UA-1-2", 100);
+    destination->logEvent (makeEvent ("start", 1));
+    ASSERT_TRUE (lookup.waitUntilHeld());
+
+    destination.reset();
+    juce::Logger::setCurrentLogger (nullptr);
+    EXPECT_TRUE (lookup.isHolding()) << "the stop waited for the name server";
+    EXPECT_FALSE (log.messages.joinIntoString ("\n").contains ("killing thread"))
+        << log.messages.joinIntoString ("\n");
 }
 
 } // namespace

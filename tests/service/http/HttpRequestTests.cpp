@@ -1,11 +1,14 @@
 #include "service/http/HttpRequest.h"
 #include "standin/StandIn.h"
 #include "support/ClosedPort.h"
+#include "support/HeldNameLookup.h"
+#include "support/TestEnvironment.h"
 
 #include <csignal>
 #include <gtest/gtest.h>
 #include <juce_cryptography/juce_cryptography.h>
 #include <sys/resource.h>
+#include <thread>
 
 using http::HttpRequest;
 using test_support::StandIn;
@@ -232,6 +235,34 @@ TEST_F (HttpRequestTest, AbortCheckAndLowSpeedLimitEndAStalledReply)
     EXPECT_FALSE (stalled.completed);
     EXPECT_EQ (stalled.statusCode, 0);
     EXPECT_TRUE (stalled.errorText.isNotEmpty());
+}
+
+TEST_F (HttpRequestTest, AnAbortEndsARequestWhoseNameServerDoesNotAnswer)
+{
+    // Offline with a name server that never answers, a lookup lasts as long as the system's
+    // resolver tries: an abort (a quit, a cancelled job) must not wait for it.
+    test_support::HeldNameLookup lookup;
+    std::atomic<bool> stop{false}, ended{false};
+    http::HttpResponse response;
+
+    std::thread requester (
+        [&]
+        {
+            response = HttpRequest ("https://" + juce::String (lookup.host) + "/batch")
+                           .withAbortCheck ([&] { return stop.load(); })
+                           .perform();
+            ended = true;
+        });
+
+    ASSERT_TRUE (lookup.waitUntilHeld());
+    stop = true;
+    EXPECT_TRUE (test_support::waitUntil ([&] { return ended.load(); }));
+    EXPECT_TRUE (lookup.isHolding()) << "the request ended only with the lookup";
+
+    lookup.release();
+    requester.join();
+    EXPECT_TRUE (response.aborted);
+    EXPECT_FALSE (response.completed);
 }
 
 TEST_F (HttpRequestTest, AReplyKeptInMemoryHasAnOverallLimitAndASizeCap)
