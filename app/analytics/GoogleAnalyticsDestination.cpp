@@ -142,11 +142,19 @@ bool GoogleAnalyticsDestination::logBatchedEvents (const juce::Array<AnalyticsEv
     for (const auto& event : events)
         lines.add (formatEvent (event));
 
+    // Only a batch taken from the queue after the flush began tells whether the queue is empty.
+    const auto partOfFlush = flushing.load();
     const auto delivered = sendBatch (lines.joinIntoString ("\n"));
+    const juce::ScopedLock lock (periodLock);
 
-    if (flushing)
+    if (partOfFlush)
     {
         noteFlushAttempt (events.size(), delivered);
+    }
+    else if (flushing)
+    {
+        // Begun before the flush: what was queued meanwhile goes in the next round, at once.
+        lastFlushActivity = juce::Time::getMillisecondCounter();
     }
     else
     {
@@ -200,12 +208,17 @@ void GoogleAnalyticsDestination::noteFlushAttempt (int batchSize, bool delivered
 void GoogleAnalyticsDestination::flush()
 {
     const auto start = juce::Time::getMillisecondCounter();
-    lastFlushActivity = start;
-    flushing = true;
 
-    // The framework's thread re-reads the period while it waits: the next batch goes within its
-    // 100 ms polling step, whatever back-off it was in.
-    setBatchPeriod (1);
+    {
+        // A batch that ends meanwhile must not set its back-off over this.
+        const juce::ScopedLock lock (periodLock);
+        lastFlushActivity = start;
+        flushing = true;
+
+        // The framework's thread re-reads the period while it waits: the next batch goes within its
+        // 100 ms polling step, whatever back-off it was in.
+        setBatchPeriod (1);
+    }
 
     while (juce::Time::getMillisecondCounter() - start < (juce::uint32)initialPeriod && ! flushed)
     {

@@ -68,7 +68,7 @@ private:
 
     const int initialPeriod;
     std::atomic<int> batchPeriod;
-    juce::CriticalSection streamLock;
+    juce::CriticalSection streamLock, periodLock;
     std::atomic<bool> stopping{false};
     const juce::String propertyId;
     const juce::String batchAddress;

@@ -187,20 +187,42 @@ TEST_F (CollectorTest, StopSendsWhatIsQueuedAndNothingAfterwards)
 {
     auto destination = makeDestination (60000);
 
-    // The thread's first round sends what is queued at once; once it has, the next round is a minute away.
+    // The thread's first round, at its start, takes what is queued by then; the next is a minute
+    // away. However the two events fall, both are sent on the way out, not a minute later.
     destination->logEvent (makeEvent ("first", 1));
-    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return batches().size() == 1; }));
     destination->logEvent (makeEvent ("stop", 1));
     destination.reset();
 
-    ASSERT_EQ (batches().size(), 2) << "the last event is sent on the way out, not a minute later";
-    EXPECT_EQ (actionsOf (batches()[1]), juce::StringArray ("stop"));
+    juce::StringArray sent;
+
+    for (const auto& batch : batches())
+        sent.addArray (actionsOf (batch));
+
+    EXPECT_EQ (sent, juce::StringArray ("first", "stop"));
+    const auto sentBeforeStop = batches().size();
 
     GoogleAnalyticsDestination stopped (collector.getBaseUrl(), "UA-1-2", 60000);
     stopped.stopLoggingEvents();
     EXPECT_FALSE (stopped.logBatchedEvents ({makeEvent ("late")}));
     test_support::pumpMessagesFor (200);
-    EXPECT_EQ (batches().size(), 2) << "nothing is posted after stop";
+    EXPECT_EQ (batches().size(), sentBeforeStop) << "nothing is posted after stop";
+}
+
+TEST_F (CollectorTest, AnEventLoggedWhileABatchIsUnderWayIsSentOnTheWayOut)
+{
+    // The first batch's reply comes after the stop began: that short batch says nothing about
+    // what was queued behind it.
+    // The stop waits for what is queued for at most the first period.
+    collector.setReply ("POST", "/batch", "{\"status\": 200, \"delay_ms\": 300}, {\"status\": 200}");
+    auto destination = makeDestination (1000);
+    destination->logEvent (makeEvent ("first", 1));
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return batches().size() == 1; }));
+
+    destination->logEvent (makeEvent ("stop", 1));
+    destination.reset();
+
+    ASSERT_EQ (batches().size(), 2);
+    EXPECT_EQ (actionsOf (batches()[1]), juce::StringArray ("stop"));
 }
 
 TEST_F (CollectorTest, StopReturnsWhenTheCollectorIsSilent)
