@@ -445,7 +445,8 @@ TEST_F (ProgramScreenshotTest, AClosedFileChooserLeavesNothingOfItselfOnTheWindo
     }
 
     // The user opens the chooser, types the file's path, opens it and finds the message; the display is
-    // photographed before the chooser opens, while it shows, and after, with the pointer left still.
+    // photographed before the chooser opens, while it shows, and once the message shows, with the
+    // pointer left still (a loaded machine may take seconds to take in the typed path).
     const juce::String script = R"script(
         "$1" > "$2/program.log" 2>&1 &
         program=$!
@@ -463,6 +464,7 @@ TEST_F (ProgramScreenshotTest, AClosedFileChooserLeavesNothingOfItselfOnTheWindo
         xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT - 63)) click 1
         xdotool type --delay 10 "$5"
         xdotool mousemove $((X + WIDTH - 55)) $((Y + HEIGHT - 25)) click 1
+        xdotool search --sync --onlyvisible --name "^Warning$" > /dev/null
         for i in $(seq 1 60); do
             [ -e "$2/stop" ] && break
             sleep 0.5
