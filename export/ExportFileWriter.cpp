@@ -15,10 +15,10 @@ namespace model
 namespace
 {
 constexpr size_t streamBufferSize = 32768;
+constexpr juce::int64 writeBackBytes = 4 * 1024 * 1024;
 
 /** The framework's readers name the format the metadata was read from under this key. */
 const char* const metadataSourceKey = "MetaDataSource";
-constexpr juce::int64 writeBackBytes = 4 * 1024 * 1024;
 
 std::unique_ptr<juce::AudioFormat> makeFormat (int format)
 {
