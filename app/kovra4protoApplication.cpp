@@ -88,8 +88,9 @@ void kovra4protoApplication::shutdown()
     mainWindow.reset();
 
     // The framework shuts down after this: no thread may post to its message loop any more, and no
-    // job may write in the session folder.
+    // job may write in the session folder or the settings folder.
     API::BackgroundWork::stop();
+    vesp::FftwPlanner::getInstance().stopMeasuring();
     removeSessionFolder();
 }
 

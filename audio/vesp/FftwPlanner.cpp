@@ -61,16 +61,7 @@ FftwPlanner::FftwPlanner()
 
 FftwPlanner::~FftwPlanner()
 {
-    {
-        const std::lock_guard<std::mutex> state (stateLock);
-        stopping = true;
-    }
-
-    measurementsChanged.notify_all();
-
-    // A measurement under way cannot be interrupted; it ends within a few seconds.
-    if (measurer.joinable())
-        measurer.join();
+    stopMeasuring();
 
     const std::lock_guard<std::mutex> lock (plannerLock());
 
@@ -171,8 +162,28 @@ void FftwPlanner::waitUntilMeasured()
     measurementsChanged.wait (state, [this] { return (toMeasure.empty() && ! measuring) || stopping; });
 }
 
+void FftwPlanner::stopMeasuring()
+{
+    std::thread ending;
+
+    {
+        const std::lock_guard<std::mutex> state (stateLock);
+        stopping = true;
+        ending = std::move (measurer);
+    }
+
+    measurementsChanged.notify_all();
+
+    // A measurement under way cannot be interrupted; it ends within a few seconds.
+    if (ending.joinable())
+        ending.join();
+}
+
 void FftwPlanner::measureInBackground (std::uint32_t length, Plans& plans)
 {
+    if (stopping)
+        return;
+
     toMeasure.emplace_back (length, &plans);
 
     if (! measurer.joinable())

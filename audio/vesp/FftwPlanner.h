@@ -88,6 +88,11 @@ public:
     /** Waits until every measurement asked for so far is done. */
     void waitUntilMeasured();
 
+    /** Ends the measuring thread, after the measurement under way (which cannot be interrupted): what
+        is still queued keeps its estimated plans, and nothing is measured from then on. The program
+        calls it as it quits, so that no file is being written when the process ends. */
+    void stopMeasuring();
+
 private:
     // Both called holding the process-wide planner lock.
     void loadWisdomOnce();

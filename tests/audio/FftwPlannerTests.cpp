@@ -1,6 +1,8 @@
 #include <cmath>
 #include <fftw3.h>
 #include <gtest/gtest.h>
+#include <thread>
+#include <unistd.h>
 
 #include "audio/vesp/AlignedArray.h"
 #include "audio/vesp/Fft.h"
@@ -50,6 +52,12 @@ void expectRoundTrip (std::uint32_t size)
     auto fft = vesp::createFft (size, status);
     ASSERT_FALSE (status) << status.message();
     expectRoundTrip (*fft, size);
+}
+
+/** The threads of this process. */
+int threadCount()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
 }
 
 } // namespace
@@ -157,4 +165,27 @@ TEST (FftwPlanner, TheProcessPlannerTransformsCorrectlyBeforeAndAfterItsPlansAre
     EXPECT_TRUE (holdsWisdom (wisdomFile()));
     expectRoundTrip (*fft, length);
     planner.useEstimatedPlans();
+}
+
+TEST (FftwPlanner, AStopEndsTheMeasuringThreadAndLaterLengthsKeepTheirEstimatedPlans)
+{
+    // A sanitizer starts a thread of its own along with the process's first other one.
+    pid_t first = 0;
+    std::thread ([&] { first = ::gettid(); }).join();
+    ASSERT_TRUE (test_support::waitUntil (
+        [&] { return ! juce::File ("/proc/self/task/" + juce::String (first)).exists(); }));
+
+    const auto threadsBefore = threadCount();
+    vesp::FftwPlanner planner;
+    planner.useMeasuredPlans (wisdomFile());
+    ASSERT_NE (planner.find (filterLength), nullptr);
+
+    // The quitting program must not leave a thread writing the wisdom file as the process ends.
+    planner.stopMeasuring();
+    EXPECT_TRUE (test_support::waitUntil ([&] { return threadCount() == threadsBefore; }));
+
+    ASSERT_NE (planner.find (length), nullptr);
+    planner.waitUntilMeasured();
+    EXPECT_EQ (planner.getOrigin (length), vesp::FftwPlanner::Origin::estimated);
+    EXPECT_EQ (threadCount(), threadsBefore);
 }
