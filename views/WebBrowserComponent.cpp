@@ -159,9 +159,9 @@ void WebBrowserComponent::NativeWebBrowser::heard (const platform::PointerClickW
     const auto position = juce::Desktop::getInstance().getDisplays().physicalToLogical (click.position);
 
     // Nothing of the framework's is drawn over the engine's window, so a click within this view's
-    // bounds on this window (and no window stacked over it) went to the page.
-    if (onThisWindow && getScreenBounds().contains (position))
-        clickedOnPage = true;
+    // bounds on this window (and no window stacked over it) went to the page. The latest press decides:
+    // a link the engine reports as clicked comes from it, so any other press takes back one that went before.
+    clickedOnPage = click.primary && onThisWindow && getScreenBounds().contains (position);
 }
 
 bool WebBrowserComponent::NativeWebBrowser::takeUserClick (const juce::String& address)

@@ -87,8 +87,9 @@ public:
         bool wasLinkClicked (const juce::String& address);
 
         /** The navigation to the address comes from a user's click on a link in the page: the engine
-            says it was a link clicked with the primary button, and a press on the page is left for it.
-            Each press lets one navigation through, however late it comes. */
+            says it was a link clicked with the primary button, and the latest press of a button was a
+            primary one on the page, not yet taken. Each press lets one navigation through, however late
+            it comes. */
         bool takeUserClick (const juce::String& address);
 
         HomePagePolicy policy;

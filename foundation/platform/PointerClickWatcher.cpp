@@ -11,8 +11,17 @@ namespace platform
 
 namespace
 {
-/** Only the primary button follows a link; the others open menus or paste, and 4 to 7 are the wheel. */
-constexpr int clickButton = Button1;
+/** The button that follows a link; the others open menus or paste. */
+constexpr int primaryButton = Button1;
+
+/** Buttons 4 to 7 are the wheel's steps: scrolling is no click. */
+bool isWheel (int button)
+{
+    return button >= Button4 && button <= 7;
+}
+
+/** The core protocol's buttons: the pointer's mapping covers at most these. */
+constexpr int maxButtons = 256;
 
 /** Deeper than any real window tree; it only bounds the walk down if windows change meanwhile. */
 constexpr int maxWindowDepth = 64;
@@ -43,13 +52,15 @@ struct PointerClickWatcher::Connection
         lookUp (x11, "XFreeEventData", freeEventData);
         lookUp (x11, "XQueryPointer", queryPointer);
         lookUp (x11, "XFlush", flush);
+        lookUp (x11, "XGetPointerMapping", getPointerMapping);
         lookUp (xi, "XIQueryVersion", queryVersion);
         lookUp (xi, "XISelectEvents", selectEvents);
 
         if (openDisplay == nullptr || closeDisplay == nullptr || connectionNumber == nullptr ||
             defaultRoot == nullptr || queryExtension == nullptr || pending == nullptr ||
             nextEvent == nullptr || getEventData == nullptr || freeEventData == nullptr ||
-            queryPointer == nullptr || flush == nullptr || queryVersion == nullptr || selectEvents == nullptr)
+            queryPointer == nullptr || flush == nullptr || getPointerMapping == nullptr ||
+            queryVersion == nullptr || selectEvents == nullptr)
             return;
 
         display = openDisplay (nullptr);
@@ -93,7 +104,20 @@ struct PointerClickWatcher::Connection
         return true;
     }
 
-    /** The raw press's button, or 0 for any other event. */
+    /** The button a raw press's physical button is to the user: a raw event names the button as the
+        device reports it, but a left-handed user swaps the pointer's buttons, and every program then
+        sees the pressed right-hand button as the primary one. The mapping is asked for at each press,
+        so a change while the program runs counts from the next press on. */
+    int mappedButton (int physicalButton)
+    {
+        unsigned char map[maxButtons] = {};
+        const auto mapped = getPointerMapping (display, map, maxButtons);
+
+        return juce::isPositiveAndNotGreaterThan (physicalButton, mapped) ? (int)map[physicalButton - 1]
+                                                                          : physicalButton;
+    }
+
+    /** The raw press's button as the device reports it, or 0 for any other event. */
     int pressedButton (XEvent& event)
     {
         auto& cookie = event.xcookie;
@@ -148,6 +172,7 @@ struct PointerClickWatcher::Connection
     Bool (*queryPointer) (Display*, Window, Window*, Window*, int*, int*, int*, int*,
                           unsigned int*) = nullptr;
     int (*flush) (Display*) = nullptr;
+    int (*getPointerMapping) (Display*, unsigned char*, int) = nullptr;
     Status (*queryVersion) (Display*, int*, int*) = nullptr;
     int (*selectEvents) (Display*, Window, XIEventMask*, int) = nullptr;
     Display* display = nullptr;
@@ -201,8 +226,17 @@ void PointerClickWatcher::readPending()
         connection->nextEvent (connection->display, &event);
         const auto button = connection->pressedButton (event);
 
-        if (button == clickButton && callback != nullptr)
-            callback (connection->pointerNow());
+        if (button == 0 || callback == nullptr)
+            continue;
+
+        const auto mapped = connection->mappedButton (button);
+
+        if (isWheel (mapped))
+            continue;
+
+        auto click = connection->pointerNow();
+        click.primary = mapped == primaryButton;
+        callback (click);
     }
 }
 

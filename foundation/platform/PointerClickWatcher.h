@@ -8,8 +8,9 @@
 namespace platform
 {
 
-/** Hears every press of the primary mouse button anywhere on the display, whichever program's window
-    takes it, and tells where the pointer was and which windows lay under it.
+/** Hears every press of a mouse button anywhere on the display (the wheel's steps aside), whichever
+    program's window takes it, and tells whether it was the primary button as the user has mapped the
+    buttons, where the pointer was and which windows lay under it.
 
     A window of another process embedded in ours (the web engine's) takes its clicks itself: the X
     server hands a button press to one program only, so the press is never seen by ours. The input
@@ -31,6 +32,9 @@ public:
 
         /** The windows under the pointer, each a child of the one before, the top-level one first. */
         std::vector<unsigned long> windows;
+
+        /** The button the user clicks with (the left one, or the right one of a left-handed mapping). */
+        bool primary = false;
     };
 
     using Callback = std::function<void (const Click&)>;

@@ -31,6 +31,10 @@ struct Xlib
         sync = reinterpret_cast<decltype (sync)> (::dlsym (library, "XSync"));
         closeDisplay = reinterpret_cast<decltype (closeDisplay)> (::dlsym (library, "XCloseDisplay"));
         getImage = reinterpret_cast<decltype (getImage)> (::dlsym (library, "XGetImage"));
+        setPointerMapping =
+            reinterpret_cast<decltype (setPointerMapping)> (::dlsym (library, "XSetPointerMapping"));
+        getPointerMapping =
+            reinterpret_cast<decltype (getPointerMapping)> (::dlsym (library, "XGetPointerMapping"));
 
         if (auto* xtst = ::dlopen ("libXtst.so.6", RTLD_NOW | RTLD_GLOBAL))
         {
@@ -57,6 +61,8 @@ struct Xlib
     int (*closeDisplay) (Display*) = nullptr;
     XImage* (*getImage) (Display*, Drawable, int, int, unsigned int, unsigned int, unsigned long,
                          int) = nullptr;
+    int (*setPointerMapping) (Display*, const unsigned char*, int) = nullptr;
+    int (*getPointerMapping) (Display*, unsigned char*, int) = nullptr;
     int (*fakeMotion) (Display*, int, int, int, unsigned long) = nullptr;
     int (*fakeButton) (Display*, unsigned int, Bool, unsigned long) = nullptr;
     Display* display = nullptr;
@@ -166,6 +172,27 @@ bool clickAt (int screenX, int screenY, unsigned int button)
     x.fakeButton (x.display, button, False, CurrentTime);
     x.sync (x.display, False);
     return true;
+}
+
+bool setLeftHanded (bool leftHanded)
+{
+    auto& x = xlib();
+
+    if (x.display == nullptr || x.setPointerMapping == nullptr || x.getPointerMapping == nullptr)
+        return false;
+
+    // The server takes a mapping of exactly as many buttons as the pointer has.
+    unsigned char map[256] = {};
+    const auto buttons = x.getPointerMapping (x.display, map, (int)sizeof (map));
+
+    if (buttons < 3)
+        return false;
+
+    map[0] = leftHanded ? 3 : 1;
+    map[2] = leftHanded ? 1 : 3;
+    const auto result = x.setPointerMapping (x.display, map, buttons);
+    x.sync (x.display, False);
+    return result == MappingSuccess;
 }
 
 std::vector<long> pixelsAt (int screenX, int screenY, int width)

@@ -22,10 +22,14 @@ bool defineWindowManagerAtoms();
 /** Moves the display's pointer to a point of the screen and waits until the server has done it. */
 bool movePointer (int screenX, int screenY);
 
-/** Clicks a button (the left one unless told: 1 left, 2 middle, 3 right) at a point of the screen as a
-    user does (the X test extension), so whichever window lies there takes the click, one of another
-    process too. False when the display or the extension is missing. */
+/** Clicks a button (the left one unless told: 1 left, 2 middle, 3 right, as the device numbers them) at
+    a point of the screen as a user does (the X test extension), so whichever window lies there takes the
+    click, one of another process too. False when the display or the extension is missing. */
 bool clickAt (int screenX, int screenY, unsigned int button = 1);
+
+/** Swaps the pointer's left and right buttons as a left-handed user does ("xmodmap -e 'pointer = 3 2 1'"):
+    programs then see the device's button 3 as their button 1, the primary one. False swaps them back. */
+bool setLeftHanded (bool leftHanded);
 
 /** The colours (0xRRGGBB) the screen shows along a row from a point, or nothing when it cannot be read.
     Safe on any thread. */

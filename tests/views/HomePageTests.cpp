@@ -383,14 +383,16 @@ TEST_F (HomePageTest, OnlyAUsersClickSendsAnAddressToTheBrowserAndOnlyOnePerClic
 
     const auto addresses = launcher.addresses();
     ASSERT_EQ (addresses.size(), 2) << addresses.joinIntoString (" ");
-    EXPECT_TRUE (addresses[0].startsWith ("https://elsewhere.example/")) << addresses[0];
+    EXPECT_EQ (addresses[0], juce::String ("https://elsewhere.example/first")) << "the link that was clicked";
     EXPECT_EQ (addresses[1], second);
 }
 
 // A page's script that asks for another site again and again gets nothing from a user's click that was not
 // on a link: not from a middle click on the page, a click on an empty part of it, or a click on a window
 // of the program lying over the page (a menu, a question) that closes with the click. A click on a link
-// opens that link only, however long the engine takes to ask about it.
+// opens that link only, however long the engine takes to ask about it. The press on the program's window
+// comes last: the earlier presses on the page are no longer pending when the link is clicked, so the link
+// opens only if its own press is heard.
 TEST_F (HomePageTest, AClickOpensOnlyTheLinkItWasOnNeverWhatAScriptAsksForAfterIt)
 {
     ASSERT_TRUE (test_support::usePrivateDisplay (1200, 800)) << "no display of its own";
@@ -409,7 +411,8 @@ TEST_F (HomePageTest, AClickOpensOnlyTheLinkItWasOnNeverWhatAScriptAsksForAfterI
     ASSERT_TRUE (overlayBecomes (Overlay::pageShown));
 
     const auto web = frame->getWebBrowser().getScreenBounds();
-    const juce::Point<int> empty (web.getX() + web.getWidth() / 4, web.getCentreY());
+    const juce::Point<int> empty (web.getX() + web.getWidth() / 4, web.getY() + 3 * web.getHeight() / 4);
+    const juce::Point<int> covered (web.getX() + web.getWidth() / 4, web.getY() + web.getHeight() / 4);
     const juce::Point<int> link (web.getX() + 3 * web.getWidth() / 4, web.getCentreY());
     ASSERT_TRUE (pumpMessagesUntil (
         [&]
@@ -424,14 +427,14 @@ TEST_F (HomePageTest, AClickOpensOnlyTheLinkItWasOnNeverWhatAScriptAsksForAfterI
         void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::grey); }
         void mouseDown (const juce::MouseEvent&) override { setVisible (false); }
     } over;
-    over.setBounds (juce::Rectangle<int> (200, 120).withCentre (empty));
+    over.setBounds (juce::Rectangle<int> (200, 120).withCentre (covered));
     over.addToDesktop (juce::ComponentPeer::windowIsTemporary);
     over.setVisible (true);
     over.toFront (false);
     ASSERT_TRUE (pumpMessagesUntil (
         [&]
         {
-            const auto pixel = test_support::x11::pixelsAt (empty.x, empty.y, 1);
+            const auto pixel = test_support::x11::pixelsAt (covered.x, covered.y, 1);
             return ! pixel.empty() && pixel.front() == 0x808080;
         }));
 
@@ -442,9 +445,9 @@ TEST_F (HomePageTest, AClickOpensOnlyTheLinkItWasOnNeverWhatAScriptAsksForAfterI
         unsigned int button;
     };
 
-    for (const auto& press : {Press{"a click on the program's window over the page", empty, 1},
+    for (const auto& press : {Press{"a click on an empty part of the page", empty, 1},
                               Press{"a middle click on the link", link, 2},
-                              Press{"a click on an empty part of the page", empty, 1}})
+                              Press{"a click on the program's window over the page", covered, 1}})
     {
         SCOPED_TRACE (press.what);
         ASSERT_TRUE (test_support::x11::clickAt (press.where.x, press.where.y, press.button));
@@ -460,6 +463,53 @@ TEST_F (HomePageTest, AClickOpensOnlyTheLinkItWasOnNeverWhatAScriptAsksForAfterI
     ASSERT_TRUE (pumpMessagesUntil ([&] { return ! launcher.addresses().isEmpty(); }));
     test_support::pumpMessagesFor (1500);
     EXPECT_EQ (launcher.addresses(), juce::StringArray ("https://elsewhere.example/link"));
+}
+
+// A left-handed user swaps the mouse's buttons: the device's right button is then the primary one for every
+// program, the page's engine included, and it is the one that opens a link. The swap is made while the
+// program runs, after a click with the usual buttons.
+TEST_F (HomePageTest, ALinkOpensWithThePrimaryButtonAsTheUserHasMappedTheButtons)
+{
+    ASSERT_TRUE (test_support::usePrivateDisplay (1200, 800)) << "no display of its own";
+
+    // The page keeps its context menu to itself, which would otherwise take the next click.
+    constexpr long blue = 0x2d3a55;
+    const auto page = writeFixturePage (
+        R"(<div style="position:fixed;inset:0;background:#2d3a55" oncontextmenu="return false">
+             <a href="https://elsewhere.example/link" style="position:absolute;inset:0"></a>
+           </div>)");
+    const test_support::ScopedRecordingLauncher launcher;
+    makeFrame (juce::URL (page).toString (false));
+    frame->setTopLeftPosition (0, 0);
+    frame->addToDesktop (0);
+    frame->setVisible (true);
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown));
+
+    const auto link = frame->getWebBrowser().getScreenBounds().getCentre();
+    ASSERT_TRUE (pumpMessagesUntil (
+        [&]
+        {
+            const auto pixel = test_support::x11::pixelsAt (link.x, link.y, 1);
+            return ! pixel.empty() && pixel.front() == blue;
+        }));
+
+    const juce::String address = "https://elsewhere.example/link";
+    const auto opens = [&] (int count)
+    { return pumpMessagesUntil ([&] { return launcher.addresses().size() == count; }); };
+
+    ASSERT_TRUE (test_support::x11::clickAt (link.x, link.y, 1));
+    EXPECT_TRUE (opens (1)) << "the left button with the usual mapping";
+
+    ASSERT_TRUE (test_support::x11::setLeftHanded (true));
+    ASSERT_TRUE (test_support::x11::clickAt (link.x, link.y, 1));
+    test_support::pumpMessagesFor (1500);
+    EXPECT_EQ (launcher.addresses().size(), 1) << "the left button, now the secondary one";
+
+    ASSERT_TRUE (test_support::x11::clickAt (link.x, link.y, 3));
+    EXPECT_TRUE (opens (2)) << "the right button, now the primary one";
+    test_support::pumpMessagesFor (1000);
+    EXPECT_EQ (launcher.addresses(), juce::StringArray (address, address))
+        << launcher.addresses().joinIntoString (" ");
 }
 
 TEST_F (HomePageTest, TheEnginesReaderWaitsForItsHelperInsteadOfSpinning)
