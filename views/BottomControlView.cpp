@@ -57,11 +57,17 @@ void BottomControlView::attachTo (KovraValueTree handle)
     for (const auto index : KovraValueTree::getIntArray (rootTree(), ids::projects))
         addProjectTab (index);
 
+    followCurrentProject();
+}
+
+void BottomControlView::followCurrentProject()
+{
     const auto current = KovraValueTree::getInt (rootTree(), ids::crtProject);
 
-    if (current != -1)
-        if (const auto tab = findProjectTab (current); tab != -1)
-            setCurrentTabIndex (tab, true);
+    if (current == -1)
+        showHomeTab();
+    else if (const auto tab = findProjectTab (current); tab != -1)
+        setCurrentTabIndex (tab, true);
 }
 
 juce::TabBarButton* BottomControlView::createTabButton (const juce::String& tabName, int)
@@ -155,6 +161,7 @@ void BottomControlView::showHomeTab()
     JUCE_ASSERT_MESSAGE_THREAD
 
     rootTree().setPropertyExcludingListener (this, ids::crtProject, -1, nullptr);
+
     setCurrentTabIndex (0, false);
 
     for (int i = 1; i <= getNumTabs() - 2; ++i)
@@ -261,9 +268,7 @@ void BottomControlView::propertyChanged (juce::ValueTree& changed, const juce::I
         }
         else if (property == ids::crtProject)
         {
-            if (const auto tab = findProjectTab (KovraValueTree::getInt (rootTree(), ids::crtProject));
-                tab != -1)
-                setCurrentTabIndex (tab, true);
+            followCurrentProject();
         }
         else if (property == ids::projectsToClose)
         {

@@ -80,6 +80,9 @@ public:
 private:
     juce::ValueTree rootTree() const { return rootListener.getNode(); }
 
+    /** Chooses the tab of the project "crt_project" names: the home tab for -1. */
+    void followCurrentProject();
+
     void updateProjectTabs();
     void showCompletion (const juce::ValueTree& projectNode);
     void requestClose (int tabIndex);

@@ -364,3 +364,37 @@ TEST_F (ControllerShellTest, AProjectWhoseAudioVanishedIsDroppedWhenItsTabIsClic
         EXPECT_TRUE (component->getTransportBar()->getPlayButton().isEnabled());
     }
 }
+
+TEST_F (ControllerShellTest, AFailedImportShowsTheHomeTabAndTheProjectsTabCanBeChosenAgain)
+{
+    auto window = std::make_unique<MainWindow> ("KOVRA4STEMS");
+    auto* component = window->getMainComponent();
+    ASSERT_NE (component, nullptr);
+    auto& model = controllerModelOf (*component);
+    const auto root = model.getRootHandle().tree;
+    auto* tabs = component->getProjectTabs();
+
+    importThroughTheRoot (model, writeWav ("song.wav"));
+    ASSERT_EQ (tabs->getCurrentTabIndex(), 1);
+
+    juce::MemoryBlock noise (4096);
+    juce::Random random (38);
+    random.fillBitsRandomly (noise.getData(), noise.getSize());
+    const auto unreadable = folder.getChildFile ("noise.wav");
+    ASSERT_TRUE (unreadable.replaceWithData (noise.getData(), noise.getSize()));
+    importThroughTheRoot (model, unreadable);
+    test_support::pumpMessagesFor (50);
+
+    ASSERT_FALSE (model_test::shownMessages().isEmpty()) << "the failure is told";
+    EXPECT_EQ (KovraValueTree::getInt (root, ids::crtProject), -1);
+    EXPECT_EQ (tabs->getTabNames(), juce::StringArray ({"home", "song", "+"}));
+    EXPECT_EQ (tabs->getCurrentTabIndex(), 0) << "the tabs show what the view shows";
+    EXPECT_FALSE (tabs->getProjectTabButton (1)->getActive());
+
+    // A press on the project's tab shows it again.
+    auto* tab = tabs->getProjectTabButton (1);
+    tab->mouseDown (test_support::mouseEventAt (*tab, {tab->getWidth() / 2, 10}));
+    EXPECT_EQ (tabs->getCurrentTabIndex(), 1);
+    EXPECT_EQ (KovraValueTree::getInt (root, ids::crtProject), 0);
+    EXPECT_NE (component->getCentralFrame()->getTrackMixerView(), nullptr);
+}

@@ -67,9 +67,10 @@ TEST_F (BottomControlViewTest, StartsWithHomeAndPlusAndFollowsTheProjectsInListO
     EXPECT_EQ (view.getCurrentTabIndex(), 1);
     EXPECT_TRUE (view.getProjectTabButton (1)->getActive());
 
-    // A model that shows the home page again leaves the selected tab alone.
+    // A model that shows the home page again (after a failed import) selects the home tab.
     tree.root.setProperty (ids::crtProject, -1, nullptr);
-    EXPECT_EQ (view.getCurrentTabIndex(), 1);
+    EXPECT_EQ (view.getCurrentTabIndex(), 0);
+    EXPECT_FALSE (view.getProjectTabButton (1)->getActive());
 }
 
 TEST_F (BottomControlViewTest, AttachBuildsTheTabsOfTheListedProjectsAndSelectsTheShownOne)
