@@ -102,6 +102,17 @@ juce::Font LookAndFeelKovraStems::getComboBoxFont (juce::ComboBox& box)
     return applicationFontOfHeight (juce::jmin (maxControlFontHeight, (float)box.getHeight() * 0.85f));
 }
 
+juce::Typeface::Ptr LookAndFeelKovraStems::getTypefaceForFont (const juce::Font& font)
+{
+    if (font.getTypefaceName() != juce::Font::getDefaultSansSerifFontName() || ! isJapaneseLanguage())
+        return LookAndFeelMenu::getTypefaceForFont (font);
+
+    // The family has one style: a bold request is drawn in its regular one.
+    auto japanese = font;
+    japanese.setTypefaceName (ApplicationFonts::getMsGothicFont().getTypefaceName());
+    return juce::Typeface::createSystemTypefaceFor (japanese);
+}
+
 void LookAndFeelKovraStems::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     drawLabelShowing (g, label, label.getText());

@@ -21,6 +21,11 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
 
+    /** The default sans-serif font, which the framework's own components draw their text in (choosers,
+        alerts, tooltips, title bars), is MS Gothic in Japanese: the platform's default has no Japanese
+        glyphs. Fonts are looked up once and kept, so a language chosen later counts from the next start. */
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
+
 protected:
     /** Draws the label as drawLabel does, showing the given text in place of the label's own. */
     void drawLabelShowing (juce::Graphics&, juce::Label&, const juce::String& text);

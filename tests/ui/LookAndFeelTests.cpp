@@ -174,6 +174,52 @@ TEST_F (LookAndFeelTest, JapaneseTextDrawsItsOwnGlyphsInMenusButtonsAndLabelsInE
     }
 }
 
+// The framework's own components (the file choosers' titles, tooltips, alert texts, title bars) draw in its
+// default sans-serif font; in Japanese that is one with Japanese glyphs.
+TEST_F (LookAndFeelTest, TextTheFrameworkDrawsShowsItsJapaneseGlyphsInJapanese)
+{
+    setLanguage (language_ids::japanese);
+    UI::LookAndFeelKovraStems lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    juce::Typeface::clearTypefaceCache();
+
+    const auto draw = [&] (const juce::String& text)
+    {
+        juce::Image image (juce::Image::ARGB, 400, 40, true);
+        juce::Graphics g (image);
+        juce::TextLayout layout;
+        layout.createLayout (lookAndFeel.createFileChooserHeaderText (text, {}), 400.0f);
+        layout.draw (g, {0.0f, 0.0f, 400.0f, 40.0f});
+        return image;
+    };
+
+    const auto differ = [] (const juce::Image& a, const juce::Image& b)
+    {
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    return true;
+
+        return false;
+    };
+
+    // A text of real glyphs drawn in another order changes; a row of missing-glyph boxes does not.
+    const auto title =
+        juce::String::fromUTF8 ("\xe3\x82\xaa\xe3\x83\xbc\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xaa");
+    const auto reordered =
+        juce::String::fromUTF8 ("\xe3\x82\xaa\xe3\x82\xa3\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xaa");
+    EXPECT_TRUE (differ (draw (title), draw (reordered))) << "a chooser's bold title";
+    EXPECT_EQ (lookAndFeel.getTypefaceForFont (juce::Font (15.0f))->getName(),
+               ApplicationFonts::getMsGothicFont().getTypefaceName())
+        << "tooltips and alert texts";
+
+    // The program's own fonts stay what they are.
+    EXPECT_EQ (lookAndFeel.getTypefaceForFont (getApplicationFont())->getName(), "Liberation Sans");
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
+}
+
 TEST_F (LookAndFeelTest, ControlFontsAreCappedAtFourteen)
 {
     UI::LookAndFeelKovraStems lookAndFeel;
@@ -325,4 +371,71 @@ TEST (TextFitter, BreaksAtSpacesOrBetweenCharactersWhereThereAreNone)
     // Words stay whole where they fit.
     EXPECT_EQ (UI::TextFitter::wrap ("one two three", font, font.getStringWidthFloat ("one two") + 1.0f),
                juce::StringArray ("one two", "three"));
+}
+
+// A line never begins with a comma: the case is built so that at the width the comma does not fit on the
+// line of the characters before it, and the character before it must go down with it.
+TEST (TextFitter, ACommaThatDoesNotFitTakesTheCharacterBeforeItToTheNextLine)
+{
+    const auto font = ApplicationFonts::getMsGothicFont().withHeight (16.0f);
+    const auto before = juce::String::fromUTF8 ("\xe3\x81\x82\xe3\x81\x84\xe3\x81\x86"); // あいう
+    const auto comma = juce::String::fromUTF8 ("\xe3\x80\x81");
+    const auto after = juce::String::fromUTF8 ("\xe3\x81\x88\xe3\x81\x8a"); // えお
+    const auto width = font.getStringWidthFloat (before) + 0.5f;
+    ASSERT_GT (font.getStringWidthFloat (before + comma), width) << "the comma would start the next line";
+
+    const auto lines = UI::TextFitter::wrap (before + comma + after, font, width);
+
+    ASSERT_GT (lines.size(), 1);
+    EXPECT_EQ (lines.joinIntoString (""), before + comma + after);
+
+    for (const auto& line : lines)
+        EXPECT_FALSE (line.startsWith (comma)) << line;
+}
+
+// Short labels (a word or two in the export dialog, the stems, the audio device dialog) shrink a little
+// rather than break a word over two lines; a long sentence still wraps, between words only.
+TEST (TextFitter, AShortLabelShrinksBeforeItBreaksAWordAndASentenceWrapsBetweenWords)
+{
+    const auto font = ApplicationFonts::getMsGothicFont().withHeight (15.0f);
+
+    for (const auto* utf8 :
+         {"\xe3\x83\x95\xe3\x82\xa9\xe3\x83\xbc\xe3\x83\x9e\xe3\x83\x83\xe3\x83\x88\xef\xbc\x9a",
+          "\xe3\x82\xb5\xe3\x83\xb3\xe3\x83\x97\xe3\x83\xab\xe3\x83\xac\xe3\x83\xbc\xe3\x83\x88"
+          "\xef\xbc\x9a",
+          "\xe3\x83\x9c\xe3\x83\xbc\xe3\x82\xab\xe3\x83\xab", "\xe5\x87\xba\xe5\x8a\x9b:", "Sample rate :"})
+    {
+        const auto text = juce::String::fromUTF8 (utf8);
+        SCOPED_TRACE (text);
+
+        // A tenth too narrow for the full size, and tall enough for two lines.
+        const juce::Rectangle<float> box (0.0f, 0.0f, 0.9f * font.getStringWidthFloat (text),
+                                          2.2f * font.getHeight());
+        const auto fitted = UI::TextFitter::fit (text, font, box);
+
+        EXPECT_EQ (fitted.text, text) << "one line, nothing broken";
+        EXPECT_GE (fitted.font.getHeight(), 0.5f * font.getHeight());
+        EXPECT_LE (fitted.font.getStringWidthFloat (fitted.text), box.getWidth());
+    }
+
+    // The Japanese drop hint in the home page's box: wrapped, and never inside a word in katakana.
+    const auto hint = juce::String::fromUTF8 ("\xe3\x82\xaa\xe3\x83\xbc\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xaa"
+                                              "\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83"
+                                              "\xab\xe3\x82\x92\xe3\x83\x89\xe3\x83\xa9\xe3\x83\x83\xe3\x82"
+                                              "\xb0\xef\xbc\x86\xe3\x83\x89\xe3\x83\xad\xe3"
+                                              "\x83\x83\xe3\x83\x97\xe3\x81\x99\xe3\x82\x8b\xe3\x81\x8b\xe3"
+                                              "\x80\x81\xe3\x81\x93\xe3\x81\x93\xe3\x82\x92"
+                                              "\xe3\x82\xaf\xe3\x83\xaa\xe3\x83\x83\xe3\x82\xaf\xe3\x81\x97"
+                                              "\xe3\x81\xa6\xe3\x82\xa4\xe3\x83\xb3\xe3\x83"
+                                              "\x9d\xe3\x83\xbc\xe3\x83\x88");
+    const auto fitted = UI::TextFitter::fit (hint, font.withHeight (18.0f), {0.0f, 0.0f, 165.0f, 75.0f});
+    const auto lines = juce::StringArray::fromLines (fitted.text);
+    EXPECT_GT (lines.size(), 1);
+    EXPECT_EQ (lines.joinIntoString (""), hint);
+
+    const auto isKatakana = [] (juce::juce_wchar c) { return c >= 0x30a0 && c <= 0x30ff; };
+
+    for (int i = 1; i < lines.size(); ++i)
+        EXPECT_FALSE (isKatakana (lines[i - 1].getLastCharacter()) && isKatakana (lines[i][0]))
+            << lines[i - 1] << " | " << lines[i];
 }
