@@ -113,6 +113,37 @@ juce::Typeface::Ptr LookAndFeelKovraStems::getTypefaceForFont (const juce::Font&
     return juce::Typeface::createSystemTypefaceFor (japanese);
 }
 
+void LookAndFeelKovraStems::layoutFileBrowserComponent (juce::FileBrowserComponent& browser,
+                                                        juce::DirectoryContentsDisplayComponent* list,
+                                                        juce::FilePreviewComponent* preview,
+                                                        juce::ComboBox* currentPathBox,
+                                                        juce::TextEditor* filenameBox,
+                                                        juce::Button* goUpButton)
+{
+    LookAndFeelMenu::layoutFileBrowserComponent (browser, list, preview, currentPathBox, filenameBox,
+                                                 goUpButton);
+
+    if (filenameBox == nullptr || currentPathBox == nullptr)
+        return;
+
+    // The label sizes itself to its text, up to the room left of the box it is attached to.
+    for (auto* child : browser.getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*> (child);
+            label != nullptr && label->getAttachedComponent() == filenameBox)
+        {
+            const auto text = label->getText();
+            const auto needed =
+                label->getBorderSize().getLeftAndRight() +
+                (int)std::ceil (
+                    ApplicationFonts::getFontShowing (text, label->getFont()).getStringWidthFloat (text));
+            const auto left = juce::jmax (filenameBox->getX(), currentPathBox->getX() + needed);
+            filenameBox->setBounds (
+                filenameBox->getBounds().withLeft (juce::jmin (left, filenameBox->getRight() / 2)));
+        }
+    }
+}
+
 void LookAndFeelKovraStems::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     drawLabelShowing (g, label, label.getText());

@@ -26,6 +26,12 @@ public:
         glyphs. Fonts are looked up once and kept, so a language chosen later counts from the next start. */
     juce::Typeface::Ptr getTypefaceForFont (const juce::Font&) override;
 
+    /** The framework's layout of a file chooser, with room for the whole of the file name's label in
+        every language (the framework keeps 40 pixels for it, too few for its Japanese). */
+    void layoutFileBrowserComponent (juce::FileBrowserComponent&, juce::DirectoryContentsDisplayComponent*,
+                                     juce::FilePreviewComponent*, juce::ComboBox* currentPathBox,
+                                     juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
+
 protected:
     /** Draws the label as drawLabel does, showing the given text in place of the label's own. */
     void drawLabelShowing (juce::Graphics&, juce::Label&, const juce::String& text);

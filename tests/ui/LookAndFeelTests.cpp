@@ -220,6 +220,47 @@ TEST_F (LookAndFeelTest, TextTheFrameworkDrawsShowsItsJapaneseGlyphsInJapanese)
     juce::Typeface::clearTypefaceCache();
 }
 
+// The file choosers' "file:" label had 40 pixels, which cut its Japanese over two lines in a tiny font.
+TEST_F (LookAndFeelTest, AFileChoosersNameLabelHasRoomForItsTextInEveryLanguage)
+{
+    UI::LookAndFeelKovraStems lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    for (const auto language : {language_ids::english, language_ids::spanish, language_ids::japanese})
+    {
+        SCOPED_TRACE (language);
+        setLanguage (language);
+        LanguageManager().applyLanguage (language);
+        juce::Typeface::clearTypefaceCache();
+
+        juce::FileBrowserComponent browser (
+            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+            juce::File::getSpecialLocation (juce::File::tempDirectory), nullptr, nullptr);
+        browser.setSize (600, 400);
+
+        const juce::Label* nameLabel = nullptr;
+
+        for (auto* child : browser.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child);
+                label != nullptr && label->getAttachedComponent() != nullptr)
+                nameLabel = label;
+
+        ASSERT_NE (nameLabel, nullptr);
+        EXPECT_EQ (nameLabel->getText(), TRANS ("file:"));
+
+        const auto text = nameLabel->getText();
+        const auto font = ApplicationFonts::getFontShowing (text, nameLabel->getFont());
+        EXPECT_GE ((float)(nameLabel->getWidth() - nameLabel->getBorderSize().getLeftAndRight()),
+                   font.getStringWidthFloat (text))
+            << "the label is narrower than its text";
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
+    setLanguage ({});
+}
+
 TEST_F (LookAndFeelTest, ControlFontsAreCappedAtFourteen)
 {
     UI::LookAndFeelKovraStems lookAndFeel;
