@@ -4,6 +4,37 @@
 
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
+
+# The wrappers below follow what these sources of the framework do, call by call (the order of the web
+# view's pipes, the name of its reader thread, its fork and its clean-up; the ChildProcess's closes).
+# Another version of them needs the wrappers read against it again before it is built.
+set(KZ_WRAPPED_FRAMEWORK_SOURCES
+    "juce_gui_extra/native/juce_linux_X11_WebBrowserComponent.cpp=fe98d0a8f26409e08d3c51414d3aab97737a9f95807c1e848304d31d00bbd70b"
+    "juce_core/native/juce_posix_SharedCode.h=7bb25511267ac69fb7ab36e4142c92e5fe34827290c519a45855512c6d4facd0")
+
+foreach(_kz_entry IN LISTS KZ_WRAPPED_FRAMEWORK_SOURCES)
+    string(REPLACE "=" ";" _kz_entry "${_kz_entry}")
+    list(GET _kz_entry 0 _kz_source)
+    list(GET _kz_entry 1 _kz_expected)
+    set(_kz_path "${JUCE_MODULES_DIR}/${_kz_source}")
+
+    if(NOT EXISTS "${_kz_path}")
+        message(FATAL_ERROR "${_kz_path} is missing: the framework's calls wrapped in foundation/platform/ "
+                            "were written for JUCE 7.0.5 as Debian 12 ships it.")
+    endif()
+
+    file(SHA256 "${_kz_path}" _kz_actual)
+
+    if(NOT _kz_actual STREQUAL _kz_expected)
+        message(FATAL_ERROR "${_kz_path} is not the file the wrappers of the framework's calls in "
+                            "foundation/platform/ (WebViewReaderCalls.cpp, ChildProcessOutputCalls.cpp) were "
+                            "written for (SHA-256 ${_kz_actual}, expected ${_kz_expected}). Read them against "
+                            "it, then update KZ_WRAPPED_FRAMEWORK_SOURCES in cmake/JuceLibrary.cmake.")
+    endif()
+endforeach()
+
+# Every transfer asks libcurl to leave a name lookup behind when it is aborted (CURLOPT_QUICK_EXIT).
+pkg_check_modules(KZ_CURL REQUIRED libcurl>=7.87.0)
 pkg_check_modules(KZ_CODECS REQUIRED IMPORTED_TARGET flac vorbis vorbisenc vorbisfile ogg)
 
 add_library(kovra_juce STATIC)
@@ -13,17 +44,20 @@ set_target_properties(kovra_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # whose helper has gone again and again; every executable that links the framework wraps poll()
 # and read() so that this one thread waits instead of spinning, pipe() and fork() so that the
 # helper starts without running code between a fork and its start, and waitpid() so that a helper
-# its start limit ended is reaped once and never signalled again. The wrappers are asked for by name:
-# lld links a sanitized build's references to them as weak ones, which take nothing from a library.
-target_sources(kovra_juce PRIVATE "${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderCalls.cpp")
+# its start limit ended is reaped once and never signalled again. fdopen() is wrapped so that a
+# ChildProcess's output stream has a descriptor of its own (the framework closes its pipe twice).
+# The wrappers are asked for by name: lld links a sanitized build's references to them as weak ones,
+# which take nothing from a library.
+target_sources(kovra_juce PRIVATE "${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderCalls.cpp"
+                                  "${CMAKE_SOURCE_DIR}/foundation/platform/ChildProcessOutputCalls.cpp")
 set_source_files_properties("${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderCalls.cpp"
     PROPERTIES INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}")
 target_link_options(kovra_juce INTERFACE
                     "LINKER:--wrap=poll" "LINKER:--wrap=read" "LINKER:--wrap=pipe" "LINKER:--wrap=fork"
-                    "LINKER:--wrap=waitpid"
+                    "LINKER:--wrap=waitpid" "LINKER:--wrap=fdopen"
                     "LINKER:--undefined=__wrap_poll" "LINKER:--undefined=__wrap_read"
                     "LINKER:--undefined=__wrap_pipe" "LINKER:--undefined=__wrap_fork"
-                    "LINKER:--undefined=__wrap_waitpid")
+                    "LINKER:--undefined=__wrap_waitpid" "LINKER:--undefined=__wrap_fdopen")
 
 target_link_libraries(kovra_juce
     PRIVATE

@@ -1,6 +1,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
+#include <string>
 #include <unistd.h>
 
 #include "foundation/platform/WebViewHelper.h"
@@ -18,11 +19,17 @@ juce::JUCEApplicationBase* noApplication()
 
 int main (int argc, char** argv)
 {
-    // A helper that never answers, for the tests of a helper's start limit.
-    if (platform::WebViewHelper::isHelperStart (argc, argv) &&
-        std::getenv ("KZ_TEST_SILENT_HELPER") != nullptr)
+    // A helper that never answers (or, asked for "exit", ends at once without a word), for the tests of
+    // a helper's start limit.
+    if (const auto* silent = std::getenv ("KZ_TEST_SILENT_HELPER");
+        silent != nullptr && platform::WebViewHelper::isHelperStart (argc, argv))
+    {
+        if (std::string (silent) == "exit")
+            ::_exit (0);
+
         for (;;)
             ::pause();
+    }
 
     if (platform::WebViewHelper::isHelperStart (argc, argv))
         platform::WebViewHelper::run (argc, argv);

@@ -1,6 +1,7 @@
 #include "views/WebBrowserComponent.h"
 
 #include "BuildConfig.h"
+#include "foundation/errors/ErrorLog.h"
 #include "foundation/platform/Launcher.h"
 #include "foundation/platform/QuitSignalHandler.h"
 #include "foundation/platform/WebViewHelper.h"
@@ -21,6 +22,11 @@ constexpr juce::uint32 idleForMs = 20;
 
 /** Links the helper told of and no navigation asked for yet; older ones go first. */
 constexpr int maxClickedLinks = 32;
+
+void logUnexpectedEngineCall (const char* what)
+{
+    error_handler::appendToErrorLog (what);
+}
 } // namespace
 
 //==============================================================================
@@ -283,6 +289,7 @@ void WebBrowserComponent::startEngine()
 
     {
         // The framework waits for the helper's first answer on this thread: a quit must not wait too.
+        platform::WebViewHelper::reportUnexpectedCallsTo (logUnexpectedEngineCall);
         const platform::WebViewHelper::ScopedStartLimit limit (
             platform::QuitSignalHandler::getPendingQuitDescriptor());
         nativeBrowser = std::make_shared<NativeWebBrowser> (WebEngineProcess::takeSnapshot());

@@ -42,6 +42,14 @@ public:
         helper has none. The caller owns the descriptor from then on (it does not block). */
     static int takeUserLinkChannel();
 
+    /** Takes a text that says what went other than expected. Called from any thread, while the
+        framework waits in the call it made: it must not call back into the web view. */
+    using UnexpectedCallReporter = void (*) (const char* what);
+
+    /** Names who hears of a call the framework's web view makes in an order the program's handling of
+        its calls was not written for (its source changed): each kind is told once. */
+    static void reportUnexpectedCallsTo (UnexpectedCallReporter reporter);
+
     /** Bounds the framework's wait for a starting helper, on the thread that makes the web view.
 
         Making a web view starts the helper and blocks until the helper sends its window, with no

@@ -27,11 +27,15 @@
 // same program with the arguments the child would build, on the two pipes made just before it.
 // Those pipes are made close-on-exec, so that no other program started meanwhile (by another
 // thread) holds an end of them; only the helper gets its two ends.
+//
+// All of this follows what the framework's web view source does (the build checks that it is the
+// one this was written for). A call in an order it does not expect is reported once, to whoever
+// WebViewHelper::reportUnexpectedCallsTo() names, and then left as the framework made it.
 
 #include "foundation/platform/WebViewHelper.h"
 
-#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -40,7 +44,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <juce_events/juce_events.h>
-#include <mutex>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -114,8 +117,14 @@ struct StartLimit
 thread_local std::optional<StartLimit> startLimit;
 
 /** The pipes made while a web view is made, in order: the helper's events, then its commands. */
-thread_local std::array<std::array<int, 2>, 2> startPipes{};
+thread_local std::array<std::array<int, 2>, 2> startPipes{{{-1, -1}, {-1, -1}}};
 thread_local size_t startPipeCount = 0;
+
+void forgetStartPipes()
+{
+    startPipes = {{{-1, -1}, {-1, -1}}};
+    startPipeCount = 0;
+}
 
 /** The helper started while a web view is made: the only process the limit ends. */
 thread_local pid_t startedHelper = -1;
@@ -131,21 +140,57 @@ void closeUserLinks()
     startedUserLinks = -1;
 }
 
-/** Helpers the limit killed that nobody has reaped yet. */
-std::mutex endedHelpersLock;
-std::vector<pid_t> endedHelpers;
+/** The calls in an order the framework's source does not make, each reported once. */
+enum class Unexpected
+{
+    thirdPipe,
+    forkWithoutPipes,
+    readOfAnotherPipe,
+    tooManyKilledHelpers,
+    count
+};
+
+constexpr const char* unexpectedTexts[] = {
+    "The web view made more pipes than its helper needs; the helper's start is left as it is.",
+    "The web view started its helper without its two pipes; the helper's start is left as it is.",
+    "The web view waited on a pipe other than its helper's events; the wait is left without a limit.",
+    "More helpers were killed at their start than can be kept; one of them may count as killed when reaped.",
+};
+static_assert (std::size (unexpectedTexts) == (size_t)Unexpected::count);
+
+std::atomic<platform::WebViewHelper::UnexpectedCallReporter> unexpectedCallReporter{nullptr};
+std::array<std::atomic<bool>, (size_t)Unexpected::count> reported{};
+
+void report (Unexpected what)
+{
+    auto* reporter = unexpectedCallReporter.load();
+
+    if (reporter != nullptr && ! reported[(size_t)what].exchange (true))
+        reporter (unexpectedTexts[(size_t)what]);
+}
+
+/** Helpers the limit killed that nobody has reaped yet. Plain atomics: waitpid() may be called from a
+    signal handler, where no lock may be taken. */
+constexpr size_t maxEndedHelpers = 8;
+std::array<std::atomic<pid_t>, maxEndedHelpers> endedHelpers{};
+
+void rememberEndedHelper (pid_t process)
+{
+    for (auto& slot : endedHelpers)
+        if (pid_t empty = 0; slot.compare_exchange_strong (empty, process))
+            return;
+
+    report (Unexpected::tooManyKilledHelpers);
+}
 
 /** True once for a helper the limit killed; it is forgotten then, as its number may be reused. */
 bool takeEndedHelper (pid_t process)
 {
-    const std::lock_guard<std::mutex> guard (endedHelpersLock);
-    const auto found = std::find (endedHelpers.begin(), endedHelpers.end(), process);
+    for (auto& slot : endedHelpers)
+        if (pid_t expected = process; slot.compare_exchange_strong (expected, 0))
+            return true;
 
-    if (found == endedHelpers.end())
-        return false;
-
-    endedHelpers.erase (found);
-    return true;
+    return false;
 }
 
 /** The helper's own ends of the two pipes: the commands it reads and the events it writes. */
@@ -154,13 +199,16 @@ std::array<int, 2> helperEnds()
     return {startPipes[1][0], startPipes[0][1]};
 }
 
-/** This process's environment, with the variable added unless it is empty. */
+/** This process's environment without the channel's variable (one inherited would win over the
+    helper's own: the first of two is the one read), with the variable added unless it is empty. */
 std::vector<char*> environmentWith (std::string& variable)
 {
     std::vector<char*> environment;
+    const auto prefix = std::string (platform::WebViewHelper::userLinksVariable) + "=";
 
     for (auto** entry = environ; *entry != nullptr; ++entry)
-        environment.push_back (*entry);
+        if (std::strncmp (*entry, prefix.c_str(), prefix.size()) != 0)
+            environment.push_back (*entry);
 
     if (! variable.empty())
         environment.push_back (variable.data());
@@ -226,11 +274,7 @@ void endStartedHelper()
     if (startedHelper <= 0)
         return;
 
-    {
-        const std::lock_guard<std::mutex> guard (endedHelpersLock);
-        endedHelpers.push_back (startedHelper);
-    }
-
+    rememberEndedHelper (startedHelper);
     ::kill (startedHelper, SIGKILL);
     startedHelper = -1;
 }
@@ -282,7 +326,7 @@ namespace platform
 WebViewHelper::ScopedStartLimit::ScopedStartLimit (int quitDescriptor, int limitMs)
 {
     startLimit = StartLimit{quitDescriptor, limitMs};
-    startPipeCount = 0;
+    forgetStartPipes();
     startedHelper = -1;
     closeUserLinks();
 }
@@ -290,7 +334,7 @@ WebViewHelper::ScopedStartLimit::ScopedStartLimit (int quitDescriptor, int limit
 WebViewHelper::ScopedStartLimit::~ScopedStartLimit()
 {
     startLimit.reset();
-    startPipeCount = 0;
+    forgetStartPipes();
     startedHelper = -1;
     closeUserLinks();
 }
@@ -298,6 +342,11 @@ WebViewHelper::ScopedStartLimit::~ScopedStartLimit()
 int WebViewHelper::takeUserLinkChannel()
 {
     return std::exchange (startedUserLinks, -1);
+}
+
+void WebViewHelper::reportUnexpectedCallsTo (UnexpectedCallReporter reporter)
+{
+    unexpectedCallReporter = reporter;
 }
 } // namespace platform
 
@@ -312,8 +361,14 @@ extern "C" int __wrap_poll (struct pollfd* descriptors, nfds_t count, int timeou
 
 extern "C" ssize_t __wrap_read (int descriptor, void* buffer, size_t size)
 {
+    // The framework reads the helper's first answer from the events pipe it made last but one.
     if (startLimit.has_value() && isPipe (descriptor))
-        return readWithinStartLimit (descriptor, buffer, size, *startLimit);
+    {
+        if (descriptor == startPipes[0][0])
+            return readWithinStartLimit (descriptor, buffer, size, *startLimit);
+
+        report (Unexpected::readOfAnotherPipe);
+    }
 
     const auto result = __real_read (descriptor, buffer, size);
 
@@ -329,8 +384,14 @@ extern "C" ssize_t __wrap_read (int descriptor, void* buffer, size_t size)
 
 extern "C" int __wrap_pipe (int ends[2])
 {
-    if (! startLimit.has_value() || startPipeCount >= startPipes.size())
+    if (! startLimit.has_value())
         return __real_pipe (ends);
+
+    if (startPipeCount >= startPipes.size())
+    {
+        report (Unexpected::thirdPipe);
+        return __real_pipe (ends);
+    }
 
     const auto result = ::pipe2 (ends, O_CLOEXEC);
 
@@ -343,9 +404,14 @@ extern "C" int __wrap_pipe (int ends[2])
 extern "C" pid_t __wrap_fork()
 {
     // Where the framework would not run the helper as a program, its child is left as it is.
-    if (! startLimit.has_value() || startPipeCount != startPipes.size() ||
-        ! juce::JUCEApplicationBase::isStandaloneApp())
+    if (! startLimit.has_value() || ! juce::JUCEApplicationBase::isStandaloneApp())
         return __real_fork();
+
+    if (startPipeCount != startPipes.size())
+    {
+        report (Unexpected::forkWithoutPipes);
+        return __real_fork();
+    }
 
     startPipeCount = 0;
     auto helper = spawnHelper();
@@ -369,8 +435,9 @@ extern "C" pid_t __wrap_waitpid (pid_t process, int* status, int options)
 {
     const auto result = __real_waitpid (process, status, options);
 
-    // A helper the start limit killed has ended as far as anyone waiting for it is concerned.
-    if (result > 0 && status != nullptr && WIFSIGNALED (*status) && takeEndedHelper (result))
+    // A helper the start limit killed has ended as far as anyone waiting for it is concerned. Its entry
+    // goes at any reap (it may have ended on its own just before the kill): its number may be reused.
+    if (result > 0 && takeEndedHelper (result) && status != nullptr && WIFSIGNALED (*status))
         *status = 0;
 
     return result;

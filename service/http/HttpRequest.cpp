@@ -1,11 +1,16 @@
 #include "service/http/HttpRequest.h"
 
 #include "BuildConfig.h"
+#include "foundation/errors/ErrorLog.h"
 
 #include <curl/curl.h>
 #include <memory>
 #include <mutex>
 #include <vector>
+
+#if LIBCURL_VERSION_NUM < 0x075700
+#error "libcurl 7.87.0 or later is needed (CURLOPT_QUICK_EXIT)"
+#endif
 
 namespace http
 {
@@ -13,6 +18,18 @@ namespace http
 namespace
 {
 constexpr int largeTransferBufferSize = 512 * 1024;
+
+void reportQuickExitRefusedOnce()
+{
+    static std::once_flag once;
+    std::call_once (once,
+                    []
+                    {
+                        error_handler::appendToErrorLog (
+                            "libcurl refused CURLOPT_QUICK_EXIT (7.87.0 or later is needed): an aborted "
+                            "transfer waits for its name lookup to end");
+                    });
+}
 
 /** A reply streamed into a file reaches it in writes of about this size: a write per piece of
     the connection (16 kB at most with TLS) would cost a system call per piece. */
@@ -397,8 +414,11 @@ HttpResponse HttpRequest::perform() const
 
     // A name lookup runs on a thread of libcurl's own, and lasts as long as the system's resolver
     // tries (seconds where a name server does not answer). Ending a transfer would otherwise wait
-    // for it; with this, an aborted transfer leaves the lookup to finish and clean up on its own.
-    curl_easy_setopt (handle, CURLOPT_QUICK_EXIT, 1L);
+    // for it; with this, an aborted transfer leaves the lookup to finish and clean up on its own. A
+    // library that refuses it (older than the one built against) still transfers: only an abort
+    // waits for the lookup then.
+    if (curl_easy_setopt (handle, CURLOPT_QUICK_EXIT, 1L) != CURLE_OK)
+        reportQuickExitRefusedOnce();
     curl_easy_setopt (handle, CURLOPT_PROTOCOLS_STR, httpsOnly ? "https" : "http,https");
     curl_easy_setopt (handle, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt (handle, CURLOPT_SSL_VERIFYHOST, 2L);

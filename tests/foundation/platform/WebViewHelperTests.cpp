@@ -292,3 +292,160 @@ TEST (WebViewHelper, AViewsHelperIsStartedAsAProgramNotForked)
     ::close (events[0]);
     ::close (commands[1]);
 }
+
+namespace
+{
+juce::StringArray& unexpectedCalls()
+{
+    static juce::StringArray calls;
+    return calls;
+}
+
+void recordUnexpectedCall (const char* what)
+{
+    unexpectedCalls().add (what);
+}
+
+/** What the spawned helper's environment holds for the variable, entry by entry. */
+juce::StringArray environmentEntriesOf (pid_t process, const juce::String& variable)
+{
+    std::ifstream in ("/proc/" + std::to_string (process) + "/environ", std::ios::binary);
+    const std::string all ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    juce::StringArray entries;
+
+    for (size_t start = 0; start < all.size();)
+    {
+        const auto end = std::min (all.find ('\0', start), all.size());
+        const juce::String entry (all.substr (start, end - start));
+
+        if (entry.startsWith (variable + "="))
+            entries.add (entry);
+
+        start = end + 1;
+    }
+
+    return entries;
+}
+} // namespace
+
+// A helper the start limit kills may have ended on its own just before the kill. Its reap then reports an
+// ordinary exit, and its number is forgotten as at any reap: kept, it would make a later child given the
+// same number look as if it had exited cleanly when a signal ended it. Numbers kept for ever would also
+// fill the table of killed helpers, which says so in the error log.
+TEST (WebViewHelper, AKilledHelperThatHadEndedOnItsOwnIsForgottenAtItsReap)
+{
+    platform::WebViewHelper::reportUnexpectedCallsTo (recordUnexpectedCall);
+
+    for (int round = 0; round < 10; ++round)
+    {
+        SCOPED_TRACE (round);
+        int events[2] = {-1, -1};
+        int commands[2] = {-1, -1};
+        pid_t helper = 0;
+        {
+            const platform::WebViewHelper::ScopedStartLimit limit (-1, 20);
+            ASSERT_EQ (::pipe (events), 0);
+            ASSERT_EQ (::pipe (commands), 0);
+            ::setenv (silentHelperVariable, "exit", 1);
+            helper = ::fork();
+            ::unsetenv (silentHelperVariable);
+
+            if (helper == 0)
+                ::_exit (3);
+
+            ASSERT_GT (helper, 0);
+
+            // Ended, not yet reaped; the write end the test keeps makes the wait last until the limit.
+            siginfo_t ended{};
+            ASSERT_EQ (::waitid (P_PID, (id_t)helper, &ended, WEXITED | WNOWAIT), 0);
+            ::close (commands[0]);
+
+            unsigned long window = 0;
+            EXPECT_EQ (::read (events[0], &window, sizeof (window)), -1);
+        }
+
+        int status = -1;
+        ASSERT_EQ (::waitpid (helper, &status, 0), helper);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status;
+
+        for (auto descriptor : {events[0], events[1], commands[1]})
+            ::close (descriptor);
+    }
+
+    EXPECT_TRUE (unexpectedCalls().isEmpty()) << unexpectedCalls().joinIntoString ("\n");
+    platform::WebViewHelper::reportUnexpectedCallsTo (nullptr);
+}
+
+// The program tells its helper the descriptor of the links channel in an environment variable. One the
+// program inherited (a helper's environment passed on, a user's shell) came first and won.
+TEST (WebViewHelper, TheHelperGetsTheChannelThisProgramMadeNotAnInheritedOne)
+{
+    const juce::String variable (platform::WebViewHelper::userLinksVariable);
+    ::setenv (platform::WebViewHelper::userLinksVariable, "99", 1);
+
+    int events[2] = {-1, -1};
+    int commands[2] = {-1, -1};
+    pid_t helper = 0;
+    int channel = -1;
+    {
+        const platform::WebViewHelper::ScopedStartLimit limit (-1);
+        ASSERT_EQ (::pipe (events), 0);
+        ASSERT_EQ (::pipe (commands), 0);
+        ::setenv (silentHelperVariable, "1", 1);
+        helper = ::fork();
+        ::unsetenv (silentHelperVariable);
+
+        if (helper == 0)
+            ::_exit (3);
+
+        channel = platform::WebViewHelper::takeUserLinkChannel();
+    }
+
+    ::unsetenv (platform::WebViewHelper::userLinksVariable);
+    ASSERT_GT (helper, 0);
+
+    // Read once the helper runs as itself: until then it shows this process's environment.
+    juce::StringArray entries;
+    EXPECT_TRUE (test_support::waitUntil (
+        [&]
+        {
+            entries = environmentEntriesOf (helper, variable);
+            return ! entries.isEmpty() && ! entries.contains (variable + "=99");
+        }))
+        << entries.joinIntoString (" ");
+    EXPECT_EQ (entries.size(), 1) << entries.joinIntoString (" ");
+    ASSERT_GE (channel, 0);
+    const int channelEnds[2] = {channel, -1};
+    EXPECT_TRUE (holdsAnEndOf (helper, channelEnds)) << "the helper holds the channel's other end";
+
+    ::kill (helper, SIGKILL);
+    ::waitpid (helper, nullptr, 0);
+
+    for (auto descriptor : {events[0], events[1], commands[0], commands[1], channel})
+        ::close (descriptor);
+}
+
+// The handling of the framework's calls follows the order its source makes them in. A call out of that
+// order is left as the framework made it and told once.
+TEST (WebViewHelper, ACallOutOfTheFrameworksOrderIsToldOnce)
+{
+    unexpectedCalls().clear();
+    platform::WebViewHelper::reportUnexpectedCallsTo (recordUnexpectedCall);
+    std::vector<int> descriptors;
+    {
+        const platform::WebViewHelper::ScopedStartLimit limit (-1);
+
+        for (int i = 0; i < 4; ++i)
+        {
+            int ends[2] = {-1, -1};
+            ASSERT_EQ (::pipe (ends), 0);
+            descriptors.insert (descriptors.end(), {ends[0], ends[1]});
+        }
+    }
+
+    EXPECT_EQ (unexpectedCalls().size(), 1) << unexpectedCalls().joinIntoString ("\n");
+    platform::WebViewHelper::reportUnexpectedCallsTo (nullptr);
+
+    for (auto descriptor : descriptors)
+        ::close (descriptor);
+}
