@@ -1,10 +1,10 @@
 #include "views/WebEngineProcess.h"
 
+#include "foundation/platform/ProcFile.h"
 #include "foundation/platform/WebViewHelper.h"
 
 #include <algorithm>
 #include <csignal>
-#include <fstream>
 #include <juce_core/juce_core.h>
 #include <string>
 #include <sys/syscall.h>
@@ -33,11 +33,10 @@ constexpr int pollCall = -1; // only ppoll here
 constexpr int ppollCall = SYS_ppoll;
 constexpr int restartCall = SYS_restart_syscall;
 
-/** A file of /proc; such files tell no size, so they are read to their end. Zero bytes become blanks. */
+/** A file of /proc, zero bytes made blanks; empty for a process or thread that has gone. */
 std::string readProcFile (const std::string& path)
 {
-    std::ifstream in (path, std::ios::binary);
-    std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    auto text = platform::readProcFile (path);
     std::replace (text.begin(), text.end(), '\0', ' ');
     return text;
 }

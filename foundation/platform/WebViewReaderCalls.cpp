@@ -120,8 +120,12 @@ thread_local std::optional<StartLimit> startLimit;
 thread_local std::array<std::array<int, 2>, 2> startPipes{{{-1, -1}, {-1, -1}}};
 thread_local size_t startPipeCount = 0;
 
+/** Set once the helper is started: the framework's later pipes (one to end its reader) are its own. */
+thread_local bool helperForked = false;
+
 void forgetStartPipes()
 {
+    helperForked = false;
     startPipes = {{{-1, -1}, {-1, -1}}};
     startPipeCount = 0;
 }
@@ -151,7 +155,7 @@ enum class Unexpected
 };
 
 constexpr const char* unexpectedTexts[] = {
-    "The web view made more pipes than its helper needs; the helper's start is left as it is.",
+    "The web view made more pipes than its helper needs before starting it; its start is left as it is.",
     "The web view started its helper without its two pipes; the helper's start is left as it is.",
     "The web view waited on a pipe other than its helper's events; the wait is left without a limit.",
     "More helpers were killed at their start than can be kept; one of them may count as killed when reaped.",
@@ -384,7 +388,7 @@ extern "C" ssize_t __wrap_read (int descriptor, void* buffer, size_t size)
 
 extern "C" int __wrap_pipe (int ends[2])
 {
-    if (! startLimit.has_value())
+    if (! startLimit.has_value() || helperForked)
         return __real_pipe (ends);
 
     if (startPipeCount >= startPipes.size())
@@ -403,8 +407,13 @@ extern "C" int __wrap_pipe (int ends[2])
 
 extern "C" pid_t __wrap_fork()
 {
+    if (! startLimit.has_value())
+        return __real_fork();
+
+    helperForked = true;
+
     // Where the framework would not run the helper as a program, its child is left as it is.
-    if (! startLimit.has_value() || ! juce::JUCEApplicationBase::isStandaloneApp())
+    if (! juce::JUCEApplicationBase::isStandaloneApp())
         return __real_fork();
 
     if (startPipeCount != startPipes.size())
@@ -413,7 +422,6 @@ extern "C" pid_t __wrap_fork()
         return __real_fork();
     }
 
-    startPipeCount = 0;
     auto helper = spawnHelper();
 
     if (helper <= 0)

@@ -1,5 +1,6 @@
 #include "app/kovra4protoApplication.h"
 #include "foundation/errors/ErrorLog.h"
+#include "foundation/platform/ProcFile.h"
 #include "foundation/platform/SingleInstance.h"
 #include "foundation/platform/WebViewHelper.h"
 #include "foundation/session/PrivateTempFolder.h"
@@ -11,7 +12,6 @@
 #include "support/app/ShellFixture.h"
 
 #include <csignal>
-#include <fstream>
 #include <vector>
 
 namespace
@@ -65,8 +65,7 @@ juce::StringArray sessionEntries()
     (between a process's arguments) are read as blanks. */
 juce::String readProcFile (const juce::String& path)
 {
-    std::ifstream in (path.toStdString(), std::ios::binary);
-    std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    auto text = platform::readProcFile (path.toStdString());
     std::replace (text.begin(), text.end(), '\0', ' ');
     return juce::String::fromUTF8 (text.data(), (int)text.size());
 }

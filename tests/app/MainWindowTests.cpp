@@ -1,5 +1,6 @@
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/commands/CommandManagerTarget.h"
+#include "foundation/platform/ProcFile.h"
 #include "foundation/platform/WebViewHelper.h"
 #include "service/auth/TokenStore.h"
 #include "support/PrivateDisplay.h"
@@ -9,7 +10,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <fstream>
 #include <thread>
 #include <unistd.h>
 
@@ -84,10 +84,7 @@ std::vector<int> webEngineHelpers()
             continue;
 
         const auto read = [&name] (const char* file)
-        {
-            std::ifstream in ("/proc/" + name.toStdString() + "/" + file, std::ios::binary);
-            return std::string ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
-        };
+        { return platform::readProcFile ("/proc/" + name.toStdString() + "/" + file); };
         const auto stat = read ("stat");
 
         // The parent's pid follows the command name, which is in parentheses and may hold blanks.
@@ -346,8 +343,7 @@ TEST_F (MainWindowTest, IsPaintedBeforeTheHomePagesEngineStarts)
     watcher.join();
 
     ASSERT_TRUE (engineStarted);
-    ASSERT_TRUE (
-        test_support::pumpMessagesUntil ([&] { return paintedPixels() > window->getWidth() / 2; }))
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return paintedPixels() > window->getWidth() / 2; }))
         << "the window never shows on the display's middle row";
     EXPECT_GE (paintedAtStart, window->getWidth() / 2)
         << "the window was not painted when the engine started";

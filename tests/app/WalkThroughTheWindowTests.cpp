@@ -1,5 +1,6 @@
 #include "app/kovra4protoApplication.h"
 #include "foundation/dialogs/StatusView.h"
+#include "foundation/platform/ProcFile.h"
 #include "support/BrowserDouble.h"
 #include "support/ComponentProbe.h"
 #include "support/EnumPrinters.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <unistd.h>
@@ -410,8 +410,7 @@ juce::StringArray requestLines (const test_support::StandIn& standIn)
     size, so the framework's readers find them empty. */
 juce::String readProcFile (const juce::File& file)
 {
-    std::ifstream in (file.getFullPathName().toStdString(), std::ios::binary);
-    std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    auto text = platform::readProcFile (file.getFullPathName().toStdString());
     std::replace (text.begin(), text.end(), '\0', ' ');
     return juce::String::fromUTF8 (text.data(), (int)text.size());
 }

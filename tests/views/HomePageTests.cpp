@@ -1,4 +1,6 @@
 #include "foundation/commands/CommandIDs.h"
+#include "foundation/errors/ErrorLog.h"
+#include "foundation/platform/ProcFile.h"
 #include "foundation/platform/WebViewHelper.h"
 #include "support/CapturedAnalytics.h"
 #include "support/ClosedPort.h"
@@ -56,9 +58,8 @@ std::vector<pid_t> withDescendants (pid_t root)
         for (const auto& entry : juce::File ("/proc").findChildFiles (juce::File::findDirectories, false))
             if (const auto name = entry.getFileName(); name.containsOnly ("0123456789"))
             {
-                std::ifstream in (entry.getChildFile ("stat").getFullPathName().toStdString());
-                const std::string stat ((std::istreambuf_iterator<char> (in)),
-                                        std::istreambuf_iterator<char>());
+                const auto stat =
+                    platform::readProcFile (entry.getChildFile ("stat").getFullPathName().toStdString());
                 const auto fields = juce::StringArray::fromTokens (
                     juce::String (stat).fromLastOccurrenceOf (")", false, false).trim(), true);
 
@@ -252,6 +253,9 @@ TEST_F (HomePageTest, ARealFixturePageLoadsAndTheOverlayGoes)
     // The page is on the window now, over the whole web view area.
     EXPECT_EQ (native().getParentComponent(), &frame->getWebBrowser());
     EXPECT_EQ (native().getBounds(), frame->getWebBrowser().getLocalBounds());
+
+    // The engine started as the program's handling of the framework's calls expects.
+    EXPECT_FALSE (error_handler::readErrorLog().contains ("web view")) << error_handler::readErrorLog();
 }
 
 TEST_F (HomePageTest, ARefusedConnectionShowsTheFailureAndStopsTheAnimation)

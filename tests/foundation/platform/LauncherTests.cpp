@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "foundation/platform/Launcher.h"
+#include "foundation/platform/ProcFile.h"
 #include "support/TestEnvironment.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <iterator>
 #include <unistd.h>
 
@@ -40,8 +40,7 @@ struct ScopedPath
     framework's file streams read nothing from them. */
 juce::String readProcFile (const juce::File& file)
 {
-    std::ifstream in (file.getFullPathName().toStdString());
-    return juce::String (std::string (std::istreambuf_iterator<char> (in), {}));
+    return juce::String (platform::readProcFile (file.getFullPathName().toStdString()));
 }
 
 /** Child processes of this one, running or ended and never collected (zombies). */

@@ -1,10 +1,10 @@
+#include "foundation/platform/ProcFile.h"
 #include "foundation/platform/WebViewHelper.h"
 #include "support/TestEnvironment.h"
 
 #include <algorithm>
 #include <csignal>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
 #include <poll.h>
@@ -273,8 +273,7 @@ TEST (WebViewHelper, AViewsHelperIsStartedAsAProgramNotForked)
     EXPECT_TRUE (test_support::waitUntil (
         [&]
         {
-            std::ifstream in ("/proc/" + std::to_string (helper) + "/cmdline", std::ios::binary);
-            arguments.assign (std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>());
+            arguments = platform::readProcFile ("/proc/" + std::to_string (helper) + "/cmdline");
             std::replace (arguments.begin(), arguments.end(), '\0', ' ');
             return arguments.find (expected) != std::string::npos;
         }))
@@ -309,8 +308,7 @@ void recordUnexpectedCall (const char* what)
 /** What the spawned helper's environment holds for the variable, entry by entry. */
 juce::StringArray environmentEntriesOf (pid_t process, const juce::String& variable)
 {
-    std::ifstream in ("/proc/" + std::to_string (process) + "/environ", std::ios::binary);
-    const std::string all ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    const auto all = platform::readProcFile ("/proc/" + std::to_string (process) + "/environ");
     juce::StringArray entries;
 
     for (size_t start = 0; start < all.size();)
