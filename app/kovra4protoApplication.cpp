@@ -103,9 +103,9 @@ void kovra4protoApplication::claimSessionFolder()
         // Runs that crashed or were killed left their folders, with their copies of the user's audio.
         session::removeEndedSessionFolders (temporaryFolder, model::ProjectFile::wildcard);
 
-        const auto folder = session::makeSessionFolder (temporaryFolder, getSessionName());
+        auto claim = session::makeSessionFolder (temporaryFolder, getSessionName());
 
-        if (folder == juce::File())
+        if (claim == nullptr)
         {
             // Reported by the model when it needs the folder.
             setSessionFolderUnavailable (
@@ -114,8 +114,8 @@ void kovra4protoApplication::claimSessionFolder()
             return;
         }
 
-        setSessionFolder (folder);
-        sessionFolder = std::make_unique<session::SessionFolderClaim> (temporaryFolder, folder.getFileName());
+        setSessionFolder (claim->getFolder());
+        sessionFolder = std::move (claim);
     }
     catch (const exception::FileSystem& failure)
     {

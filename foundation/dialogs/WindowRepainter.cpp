@@ -10,15 +10,16 @@ namespace
 /** Often enough that no one sees the leftover, seldom enough to cost nothing. */
 constexpr int checkIntervalMs = 50;
 
-/** The program's windows on screen: a closing window may be hidden and kept, not destroyed. */
-std::vector<const juce::ComponentPeer*> shownWindows()
+/** The program's windows on screen, by their peers' ids: a closing window may be hidden and kept, not
+    destroyed, and a window made where a closed one was freed may have its address, never its id. */
+std::vector<juce::uint32> shownWindows()
 {
-    std::vector<const juce::ComponentPeer*> shown;
+    std::vector<juce::uint32> shown;
 
     for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
         if (auto* peer = juce::ComponentPeer::getPeer (i);
             peer != nullptr && peer->getComponent().isShowing())
-            shown.push_back (peer);
+            shown.push_back (peer->getUniqueID());
 
     return shown;
 }
@@ -55,7 +56,7 @@ void WindowRepainter::timerCallback()
     auto shown = shownWindows();
     const auto closed = std::any_of (
         windows.begin(), windows.end(),
-        [&] (const auto* window) { return std::find (shown.begin(), shown.end(), window) == shown.end(); });
+        [&] (auto window) { return std::find (shown.begin(), shown.end(), window) == shown.end(); });
 
     if (closed)
         repaintAllSoon();

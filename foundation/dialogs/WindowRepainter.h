@@ -26,7 +26,7 @@ private:
 
     void timerCallback() override;
 
-    std::vector<const juce::ComponentPeer*> windows;
+    std::vector<juce::uint32> windows;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WindowRepainter)
 };

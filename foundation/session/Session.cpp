@@ -91,24 +91,30 @@ juce::String makeSessionName (juce::Time startTime)
     return startTime.toString (true, true, true, false).replaceCharacter (' ', '_').removeCharacters (":");
 }
 
-juce::File makeSessionFolder (const juce::File& temporaryFolder, const juce::String& sessionName)
+std::unique_ptr<SessionFolderClaim> makeSessionFolder (const juce::File& temporaryFolder,
+                                                       const juce::String& sessionName)
 {
     const auto name = sessionName + "_" + juce::String ((int)::getpid());
 
     for (int number = 1; number <= maxFolderNumber; ++number)
     {
-        const auto folder =
-            temporaryFolder.getChildFile (number == 1 ? name : name + "_" + juce::String (number));
+        // Locked before the folder exists: a run that cannot see this process (one in another
+        // process-id namespace sharing the temporary folder) finds the lock held and leaves it alone.
+        auto claim = std::make_unique<SessionFolderClaim> (
+            temporaryFolder, number == 1 ? name : name + "_" + juce::String (number));
+
+        if (! claim->isHeld())
+            return nullptr;
 
         // Made here or not at all: a folder that is there already belongs to another run.
-        if (::mkdir (folder.getFullPathName().toRawUTF8(), S_IRWXU) == 0)
-            return folder;
+        if (::mkdir (claim->getFolder().getFullPathName().toRawUTF8(), S_IRWXU) == 0)
+            return claim;
 
         if (errno != EEXIST)
-            return {};
+            return nullptr;
     }
 
-    return {};
+    return nullptr;
 }
 
 int getSessionFolderProcess (const juce::String& folderName)

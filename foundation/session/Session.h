@@ -1,6 +1,9 @@
 #pragma once
 
+#include "foundation/session/SessionFolderClaim.h"
+
 #include <juce_core/juce_core.h>
+#include <memory>
 
 // The session: one name per run of the program, formed from the local time at
 // start-up, and the session folder named after it where new projects and the
@@ -39,9 +42,11 @@ juce::String makeSessionName (juce::Time startTime);
 
 /** Makes a new folder, owner-only, for one run's session inside the temporary folder: named after
     the session and the process, numbered on when a folder of that name is there already. Runs
-    started within the same second share the session name but never a folder. Gives the folder,
-    or a default File when none could be made. */
-juce::File makeSessionFolder (const juce::File& temporaryFolder, const juce::String& sessionName);
+    started within the same second share the session name but never a folder. The folder is claimed
+    before it is made, so no other run ever finds it unclaimed. Gives the claim on the folder made,
+    or null when none could be made or claimed. */
+std::unique_ptr<SessionFolderClaim> makeSessionFolder (const juce::File& temporaryFolder,
+                                                       const juce::String& sessionName);
 
 /** The process that made a session folder of that name (session name, "_", process id, and maybe "_"
     and a number), or 0 for a name that no run of the program makes. */

@@ -26,6 +26,9 @@ public:
 
     bool isHeld() const noexcept { return lockFd >= 0; }
 
+    /** The folder claimed, whether it exists or not. */
+    const juce::File& getFolder() const noexcept { return folder; }
+
     /** Deletes the folder with everything in it unless another run still claims it, and gives up
         the claim in every case. A folder anywhere inside that directly holds a file matching
         keepPattern (a project the user saved there) stays whole, and so do the folders that lead

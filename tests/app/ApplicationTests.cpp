@@ -250,7 +250,10 @@ TEST_F (ApplicationTest, ARunStartedInTheSameSecondHasAnotherSessionFolder)
     ASSERT_TRUE (folder.getChildFile ("song.wav").replaceWithText ("this run's"));
 
     // The folder is made at the start; a run with the same session name makes another one.
-    const auto otherRun = session::makeSessionFolder (session::getPrivateTempFolder(), getSessionName());
+    const auto otherRunsClaim =
+        session::makeSessionFolder (session::getPrivateTempFolder(), getSessionName());
+    ASSERT_NE (otherRunsClaim, nullptr);
+    const auto otherRun = otherRunsClaim->getFolder();
     EXPECT_TRUE (folder.isDirectory());
     EXPECT_NE (folder, session::getPrivateTempFolder().getChildFile (getSessionName()));
     EXPECT_TRUE (otherRun.isDirectory());

@@ -86,12 +86,17 @@ TEST (Session, RunsStartedInTheSameSecondEachMakeAFolderOfTheirOwn)
     const juce::String name = "1_Jan_2027_120509am";
 
     // A run that ended without removing its folder, and a file in the way of the next name.
-    const auto first = session::makeSessionFolder (temporary, name);
+    const auto firstClaim = session::makeSessionFolder (temporary, name);
+    ASSERT_NE (firstClaim, nullptr);
+    const auto first = firstClaim->getFolder();
     ASSERT_TRUE (first.getChildFile ("song.wav").replaceWithText ("first run's"));
     ASSERT_TRUE (first.getSiblingFile (first.getFileName() + "_2").replaceWithText ("in the way"));
 
-    const auto second = session::makeSessionFolder (temporary, name);
-    const auto third = session::makeSessionFolder (temporary, name);
+    const auto secondClaim = session::makeSessionFolder (temporary, name);
+    const auto thirdClaim = session::makeSessionFolder (temporary, name);
+    ASSERT_TRUE (secondClaim != nullptr && thirdClaim != nullptr);
+    const auto second = secondClaim->getFolder();
+    const auto third = thirdClaim->getFolder();
 
     for (const auto& folder : {first, second, third})
     {
@@ -108,7 +113,31 @@ TEST (Session, RunsStartedInTheSameSecondEachMakeAFolderOfTheirOwn)
     EXPECT_EQ (first.getChildFile ("song.wav").loadFileAsString(), "first run's");
 
     // Where nothing can be made, there is no folder.
-    EXPECT_EQ (session::makeSessionFolder (temporary.getChildFile ("missing"), name), juce::File());
+    EXPECT_EQ (session::makeSessionFolder (temporary.getChildFile ("missing"), name), nullptr);
+}
+
+// A run in another process-id namespace sharing the temporary folder cannot see this process, so only
+// the lock keeps it from removing this run's folder: the folder never exists without it.
+TEST (Session, ASessionFolderIsLockedBeforeItExists)
+{
+    const ScopedTmpDir tmp;
+    const auto temporary = session::getPrivateTempFolder();
+    const juce::String name = "1_Jan_2027_120509am";
+
+    const auto claim = session::makeSessionFolder (temporary, name);
+    ASSERT_NE (claim, nullptr);
+    ASSERT_TRUE (claim->getFolder().isDirectory());
+
+    session::SessionFolderClaim otherRun (temporary, claim->getFolder().getFileName());
+    EXPECT_FALSE (otherRun.removeFolder ("*.kov4r"));
+    EXPECT_TRUE (claim->getFolder().isDirectory()) << "another run removed a folder in use";
+
+    // Where the lock cannot be taken, no folder is made.
+    const juce::String blocked = "2_Jan_2027_120509am";
+    const auto folderName = blocked + "_" + juce::String ((int)::getpid());
+    ASSERT_TRUE (temporary.getChildFile ("." + folderName + ".lock").createDirectory());
+    EXPECT_EQ (session::makeSessionFolder (temporary, blocked), nullptr);
+    EXPECT_FALSE (temporary.getChildFile (folderName).exists());
 }
 
 TEST (Session, PrivateFolderIsRefusedWhenOthersCouldReachIt)

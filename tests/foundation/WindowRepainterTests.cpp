@@ -1,0 +1,55 @@
+#include "foundation/dialogs/WindowRepainter.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** A window of the program that counts its paints. */
+struct CountingWindow final : juce::Component
+{
+    CountingWindow (juce::Rectangle<int> bounds)
+    {
+        setBounds (bounds);
+        setOpaque (true);
+    }
+
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colours::darkgrey);
+        ++paints;
+    }
+
+    void show()
+    {
+        addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        setVisible (true);
+    }
+
+    int paints = 0;
+};
+} // namespace
+
+// Switching between two menus of the menu bar closes one window and opens another within the same moment;
+// the new one's peer may even take the closed one's place in memory. The close is seen all the same, and
+// every window is repainted: what the closed one covered must not stay on the screen.
+TEST (WindowRepainter, AWindowClosedAsAnotherOpensRepaintsTheRest)
+{
+    CountingWindow main ({0, 0, 300, 200}), firstMenu ({20, 20, 80, 60}), secondMenu ({120, 20, 80, 60});
+    main.show();
+    firstMenu.show();
+
+    const UI::WindowRepainter repainter;
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return main.paints > 0; }));
+
+    // Nothing closes: nothing is repainted.
+    test_support::pumpMessagesFor (300);
+    main.paints = 0;
+    test_support::pumpMessagesFor (300);
+    EXPECT_EQ (main.paints, 0);
+
+    firstMenu.removeFromDesktop();
+    secondMenu.show();
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return main.paints > 0; }))
+        << "the main window was not repainted after the first menu closed";
+}
