@@ -40,11 +40,21 @@ GoogleAnalyticsDestination::GoogleAnalyticsDestination (juce::String collectorAd
 
 GoogleAnalyticsDestination::~GoogleAnalyticsDestination()
 {
-    flush();
+    sendQueuedEventsAndStop();
+}
 
-    // The framework's thread looks for the stop between sleeps of 100 ms, and a request under
-    // way ends within a twentieth of a second once stopLoggingEvents() is called.
-    stopAnalyticsThread (stopTimeoutMs);
+void GoogleAnalyticsDestination::sendQueuedEventsAndStop()
+{
+    std::call_once (stopOnce,
+                    [this]
+                    {
+                        flush();
+
+                        // The framework's thread looks for the stop between sleeps of 100 ms, and a
+                        // request under way ends within a twentieth of a second once
+                        // stopLoggingEvents() is called.
+                        stopAnalyticsThread (stopTimeoutMs);
+                    });
 }
 
 juce::String GoogleAnalyticsDestination::getCollectorAddress()
@@ -142,10 +152,18 @@ bool GoogleAnalyticsDestination::logBatchedEvents (const juce::Array<AnalyticsEv
     for (const auto& event : events)
         lines.add (formatEvent (event));
 
-    // Only a batch taken from the queue after the flush began tells whether the queue is empty.
-    const auto partOfFlush = flushing.load();
+    // Only a batch taken from the queue after the flush began tells whether the queue is empty. The
+    // framework takes a batch just before it hands it over here, so one handed over after the flush
+    // began may have been taken before; one handed over after another ended during the flush was
+    // taken after that end.
+    const auto partOfFlush = flushing.load() && batchEndedDuringFlush.load();
     const auto delivered = sendBatch (lines.joinIntoString ("\n"));
     const juce::ScopedLock lock (periodLock);
+    const juce::ScopeGuard noteEnd{[this]
+                                   {
+                                       if (flushing)
+                                           batchEndedDuringFlush = true;
+                                   }};
 
     if (partOfFlush)
     {
@@ -153,7 +171,7 @@ bool GoogleAnalyticsDestination::logBatchedEvents (const juce::Array<AnalyticsEv
     }
     else if (flushing)
     {
-        // Begun before the flush: what was queued meanwhile goes in the next round, at once.
+        // Perhaps taken before the flush: what was queued meanwhile goes in the next round, at once.
         lastFlushActivity = juce::Time::getMillisecondCounter();
     }
     else

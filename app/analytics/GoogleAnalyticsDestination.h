@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <juce_analytics/juce_analytics.h>
+#include <mutex>
 
 /** Delivers the usage events to the analytics collector in Measurement Protocol batches.
 
@@ -24,8 +25,16 @@ public:
                                          juce::String propertyId = getPropertyId(),
                                          int initialPeriodMs = defaultInitialPeriodMs);
 
-    /** Sends what is queued (for at most the initial period), then stops the thread. */
+    /** Sends what is queued and stops the thread (sendQueuedEventsAndStop()). */
     ~GoogleAnalyticsDestination() override;
+
+    /** Sends what is queued (for at most the initial period), then stops the thread; nothing is sent
+        afterwards. Once only: later calls return at once. A class derived from this one calls it in its
+        own destructor, while its overrides still exist. */
+    void sendQueuedEventsAndStop();
+
+    /** Whether sendQueuedEventsAndStop() has begun. */
+    bool isStopping() const noexcept { return flushing.load(); }
 
     int getMaximumBatchSize() override { return maxBatchSize; }
 
@@ -75,7 +84,8 @@ private:
 
     // While the destructor flushes: whether the queue is known to be empty or the collector failed,
     // whether a batch is being sent, and when the last batch ended.
-    std::atomic<bool> flushing{false}, flushed{false}, sending{false};
+    std::atomic<bool> flushing{false}, flushed{false}, sending{false}, batchEndedDuringFlush{false};
+    std::once_flag stopOnce;
     std::atomic<juce::uint32> lastFlushActivity{0};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GoogleAnalyticsDestination)

@@ -225,6 +225,46 @@ TEST_F (CollectorTest, AnEventLoggedWhileABatchIsUnderWayIsSentOnTheWayOut)
     EXPECT_EQ (actionsOf (batches()[1]), juce::StringArray ("stop"));
 }
 
+// The framework's thread takes a batch from its queue, then hands it over. A short batch taken just before
+// the stop began, but handed over after, says nothing of an event logged in between: that one is sent too.
+TEST_F (CollectorTest, AnEventLoggedAfterABatchWasTakenIsSentOnTheWayOutWhenTheBatchIsHandedOverLate)
+{
+    struct LateHandOver final : GoogleAnalyticsDestination
+    {
+        using GoogleAnalyticsDestination::GoogleAnalyticsDestination;
+        ~LateHandOver() override { sendQueuedEventsAndStop(); }
+
+        bool logBatchedEvents (const juce::Array<AnalyticsEvent>& events) override
+        {
+            if (! handedOver.exchange (true))
+            {
+                taken.signal();
+                test_support::waitUntil ([this] { return isStopping(); });
+            }
+
+            return GoogleAnalyticsDestination::logBatchedEvents (events);
+        }
+
+        std::atomic<bool> handedOver{false};
+        juce::WaitableEvent taken;
+    };
+
+    // The stop waits for what is queued for at most the first period: a long one, for a busy machine.
+    LateHandOver destination (collector.getBaseUrl(), "UA-1-2", 5000);
+    destination.logEvent (makeEvent ("first", 1));
+    ASSERT_TRUE (destination.taken.wait (test_support::waitLimitMs()));
+
+    destination.logEvent (makeEvent ("stop", 1));
+    destination.sendQueuedEventsAndStop();
+
+    juce::StringArray sent;
+
+    for (const auto& batch : batches())
+        sent.addArray (actionsOf (batch));
+
+    EXPECT_EQ (sent, juce::StringArray ("first", "stop")) << sent.joinIntoString (" ");
+}
+
 TEST_F (CollectorTest, StopReturnsWhenTheCollectorIsSilent)
 {
     collector.setReply ("POST", "/batch", "{\"status\": 200, \"delay_ms\": 30000}");
