@@ -180,6 +180,9 @@ TEST (FftwPlanner, AStopEndsTheMeasuringThreadAndLaterLengthsKeepTheirEstimatedP
     planner.useMeasuredPlans (wisdomFile());
     ASSERT_NE (planner.find (filterLength), nullptr);
 
+    // The first length to measure starts the measuring thread, which waits for more once it is done.
+    EXPECT_EQ (threadCount(), threadsBefore + 1) << "no measuring thread was started";
+
     // The quitting program must not leave a thread writing the wisdom file as the process ends.
     planner.stopMeasuring();
     EXPECT_TRUE (test_support::waitUntil ([&] { return threadCount() == threadsBefore; }));
