@@ -29,8 +29,7 @@ public:
     ~GoogleAnalyticsDestination() override;
 
     /** Sends what is queued (for at most the initial period), then stops the thread; nothing is sent
-        afterwards. Once only: later calls return at once. A class derived from this one calls it in its
-        own destructor, while its overrides still exist. */
+        afterwards. Once only: later calls return at once. Any thread but the analytics one. */
     void sendQueuedEventsAndStop();
 
     /** Whether sendQueuedEventsAndStop() has begun. */
