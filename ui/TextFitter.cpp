@@ -8,8 +8,10 @@ namespace
 constexpr float minimumScale = 0.5f;
 constexpr float scaleStep = 0.05f;
 
-/** A label of this many words or fewer reads best on one line, smaller where need be. */
+/** A label of this many words or fewer reads best on one line, a little smaller where need be; much
+    smaller, it reads worse than on two lines. */
 constexpr int maxWordsOfAShortLabel = 3;
+constexpr float minimumOneLineScale = 0.8f;
 
 // A line may not begin with these (closing marks, small kana, the prolonged sound mark) nor end with
 // the opening ones.
@@ -134,12 +136,12 @@ void wrapParagraph (const juce::String& paragraph, const juce::Font& font, float
     lines.add (line.trimEnd());
 }
 
-/** The text at the largest scale, down to the smallest, at which its lines fit the box; false (with the
-    smallest) where none does. */
+/** The text at the largest scale, down to the smallest given, at which its lines fit the box; false
+    (with the smallest) where none does. */
 bool fitAtSomeScale (const juce::String& text, const juce::Font& font, juce::Rectangle<float> box,
-                     TextFitter::Breaks breaks, TextFitter::Fitted& fitted)
+                     TextFitter::Breaks breaks, float smallestScale, TextFitter::Fitted& fitted)
 {
-    for (auto scale = 1.0f; scale >= minimumScale - 0.001f; scale -= scaleStep)
+    for (auto scale = 1.0f; scale >= smallestScale - 0.001f; scale -= scaleStep)
     {
         fitted.font = font.withHeight (font.getHeight() * scale);
         const auto lines = TextFitter::wrap (text, fitted.font, box.getWidth(), breaks);
@@ -191,11 +193,11 @@ TextFitter::Fitted TextFitter::fit (const juce::String& text, const juce::Font& 
     Fitted fitted;
     const auto isShortLabel = ! text.containsChar ('\n') && countWords (text) <= maxWordsOfAShortLabel;
 
-    if (isShortLabel && fitAtSomeScale (text, font, box, Breaks::nowhere, fitted))
+    if (isShortLabel && fitAtSomeScale (text, font, box, Breaks::nowhere, minimumOneLineScale, fitted))
         return fitted;
 
-    if (! fitAtSomeScale (text, font, box, Breaks::betweenWords, fitted))
-        fitAtSomeScale (text, font, box, Breaks::anywhere, fitted);
+    if (! fitAtSomeScale (text, font, box, Breaks::betweenWords, minimumScale, fitted))
+        fitAtSomeScale (text, font, box, Breaks::anywhere, minimumScale, fitted);
 
     return fitted;
 }

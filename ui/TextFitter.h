@@ -10,7 +10,7 @@ namespace UI
     never before closing punctuation or a small kana nor after an opening bracket; a word too long for
     a line of its own breaks where it must. Where the lines would not fit the box, the font shrinks
     (to half its size at most) until they do. A word is broken only where no size down to that keeps
-    every word whole, and a label of a few words shrinks before it wraps. */
+    every word whole, and a label of a few words shrinks a little before it wraps. */
 class TextFitter
 {
 public:
@@ -35,9 +35,10 @@ public:
     static juce::StringArray wrap (const juce::String& text, const juce::Font& font, float width,
                                    Breaks breaks = Breaks::anywhere);
 
-    /** The largest size of the font, down to half of it, at which the text fits the box: on one line
-        for a label of up to three words, else wrapped between words; where none does, the largest at
-        which it fits wrapped anywhere. A single line never shrinks for the box's height alone. */
+    /** The largest size of the font at which the text fits the box: on one line at four fifths of the
+        size or more for a label of up to three words, else wrapped between words at half the size or
+        more; where none does, the largest at which it fits wrapped anywhere. A single line never
+        shrinks for the box's height alone. */
     static Fitted fit (const juce::String& text, const juce::Font& font, juce::Rectangle<float> box);
 
     /** Whether a line may break between the two characters. */

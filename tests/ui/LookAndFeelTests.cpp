@@ -459,6 +459,13 @@ TEST (TextFitter, AShortLabelShrinksBeforeItBreaksAWordAndASentenceWrapsBetweenW
         EXPECT_LE (fitted.font.getStringWidthFloat (fitted.text), box.getWidth());
     }
 
+    // A label that one line would hold only at a much smaller size wraps between its words instead.
+    const juce::String rate ("Frecuencia de muestreo:");
+    const auto wrapped = UI::TextFitter::fit (
+        rate, font, {0.0f, 0.0f, 0.6f * font.getStringWidthFloat (rate), 3.0f * font.getHeight()});
+    EXPECT_EQ (wrapped.text, "Frecuencia de\nmuestreo:");
+    EXPECT_FLOAT_EQ (wrapped.font.getHeight(), font.getHeight());
+
     // The Japanese drop hint in the home page's box: wrapped, and never inside a word in katakana.
     const auto hint = juce::String::fromUTF8 ("\xe3\x82\xaa\xe3\x83\xbc\xe3\x83\x87\xe3\x82\xa3\xe3\x82\xaa"
                                               "\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83"
