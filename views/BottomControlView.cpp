@@ -161,7 +161,6 @@ void BottomControlView::showHomeTab()
     JUCE_ASSERT_MESSAGE_THREAD
 
     rootTree().setPropertyExcludingListener (this, ids::crtProject, -1, nullptr);
-
     setCurrentTabIndex (0, false);
 
     for (int i = 1; i <= getNumTabs() - 2; ++i)
