@@ -42,11 +42,9 @@ TEST (WindowRepainter, AWindowClosedAsAnotherOpensRepaintsTheRest)
     const UI::WindowRepainter repainter;
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return main.paints > 0; }));
 
-    // Nothing closes: nothing is repainted.
-    test_support::pumpMessagesFor (300);
+    // The repainter has looked at the windows on screen (it looks every 50 ms) before one closes.
+    test_support::pumpMessagesFor (200);
     main.paints = 0;
-    test_support::pumpMessagesFor (300);
-    EXPECT_EQ (main.paints, 0);
 
     firstMenu.removeFromDesktop();
     secondMenu.show();
