@@ -13,8 +13,7 @@ namespace
 void reportUnrepresentablePath()
 {
     const exception::ProjectModelCreation failure (model::ProjectFile::unrepresentablePathMessage);
-    error_handler::ErrorHandler::getInstance().showError (failure, juce::String::fromUTF8 (failure.what()),
-                                                          {});
+    error_handler::ErrorHandler::getInstance().showFailure (failure);
 }
 } // namespace
 

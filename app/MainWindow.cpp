@@ -316,6 +316,10 @@ void MainWindow::changeLanguage (bool confirmed)
         return;
     }
 
+    // The framework keeps the typefaces it resolved, among them the one its default font stood for in
+    // the old language: without this, text would keep the old language's glyphs.
+    juce::Typeface::clearTypefaceCache();
+
     // The old content goes first: it saves the window size the new one starts from.
     clearContentComponent();
     mainComponent.reset();

@@ -55,8 +55,7 @@ void kovra4protoApplication::initialise (const juce::String&)
             break;
     }
 
-    quitSignals = std::make_unique<platform::QuitSignalHandler> (
-        [] { platform::QuitSignalHandler::requestApplicationQuit(); });
+    quitSignals = std::make_unique<platform::QuitSignalHandler> ([this] { quitSignalReceived(); });
 
     settings::setUpStorage (*settingsHolder);
 
@@ -152,7 +151,7 @@ void kovra4protoApplication::systemRequestedQuit()
 
     auto* displayer = UI::MessageDisplayer::getInstance();
 
-    if (displayer == nullptr || (quitPromptId >= 0 && displayer->hasMessage (quitPromptId)))
+    if (displayer == nullptr || isQuitPromptOpen())
         return;
 
     juce::WeakReference<kovra4protoApplication> weakThis (this);
@@ -160,6 +159,25 @@ void kovra4protoApplication::systemRequestedQuit()
         quitPromptId, TRANS ("All unsaved projects will be lost. Are you sure you want to quit?"), {},
         [weakThis] (int result) { onQuitPromptClosed (weakThis, result != 0); }, TRANS ("OK"), true,
         TRANS ("Cancel"));
+}
+
+void kovra4protoApplication::quitSignalReceived()
+{
+    // A signal sent again while the question is open means it: the question has already said what is
+    // lost, and a session that is ending cannot wait for an answer.
+    if (isQuitPromptOpen())
+    {
+        quitApplication (true);
+        return;
+    }
+
+    systemRequestedQuit();
+}
+
+bool kovra4protoApplication::isQuitPromptOpen() const
+{
+    const auto* displayer = UI::MessageDisplayer::getInstance();
+    return displayer != nullptr && quitPromptId >= 0 && displayer->hasMessage (quitPromptId);
 }
 
 void kovra4protoApplication::onQuitPromptClosed (juce::WeakReference<kovra4protoApplication> application,

@@ -42,6 +42,9 @@ public:
 
     void memoryWarningReceived() override {}
 
+    /** SIGINT or SIGTERM: quits as the system's request does, and at once while its question is open. */
+    void quitSignalReceived();
+
     void quitApplication (bool confirmed);
 
     static void onQuitPromptClosed (juce::WeakReference<kovra4protoApplication> application, bool result);
@@ -50,6 +53,7 @@ public:
     int getQuitPromptId() const noexcept { return quitPromptId; }
 
 private:
+    bool isQuitPromptOpen() const;
     void claimSessionFolder();
     void removeSessionFolder();
 

@@ -8,6 +8,9 @@ find_package(PkgConfig REQUIRED)
 # The wrappers below follow what these sources of the framework do, call by call (the order of the web
 # view's pipes, the name of its reader thread, its fork and its clean-up; the ChildProcess's closes).
 # Another version of them needs the wrappers read against it again before it is built.
+# An upgraded framework package is caught at the next build, not only at the next configure: the
+# sources are dependencies of the configure step.
+set(KZ_FRAMEWORK_PACKAGE "juce-modules-source 7.0.5+ds-1 (Debian 12)")
 set(KZ_WRAPPED_FRAMEWORK_SOURCES
     "juce_gui_extra/native/juce_linux_X11_WebBrowserComponent.cpp=fe98d0a8f26409e08d3c51414d3aab97737a9f95807c1e848304d31d00bbd70b"
     "juce_core/native/juce_posix_SharedCode.h=7bb25511267ac69fb7ab36e4142c92e5fe34827290c519a45855512c6d4facd0")
@@ -20,16 +23,21 @@ foreach(_kz_entry IN LISTS KZ_WRAPPED_FRAMEWORK_SOURCES)
 
     if(NOT EXISTS "${_kz_path}")
         message(FATAL_ERROR "${_kz_path} is missing: the framework's calls wrapped in foundation/platform/ "
-                            "were written for JUCE 7.0.5 as Debian 12 ships it.")
+                            "were written for ${KZ_FRAMEWORK_PACKAGE}. Install that package "
+                            "(scripts/install-packages.sh), then build again.")
     endif()
 
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${_kz_path}")
     file(SHA256 "${_kz_path}" _kz_actual)
 
     if(NOT _kz_actual STREQUAL _kz_expected)
         message(FATAL_ERROR "${_kz_path} is not the file the wrappers of the framework's calls in "
                             "foundation/platform/ (WebViewReaderCalls.cpp, ChildProcessOutputCalls.cpp) were "
-                            "written for (SHA-256 ${_kz_actual}, expected ${_kz_expected}). Read them against "
-                            "it, then update KZ_WRAPPED_FRAMEWORK_SOURCES in cmake/JuceLibrary.cmake.")
+                            "written for: they follow ${KZ_FRAMEWORK_PACKAGE} (SHA-256 ${_kz_expected}; this "
+                            "file has ${_kz_actual}). Either install that version of the package (for example "
+                            "apt-get install --allow-downgrades juce-modules-source=7.0.5+ds-1), or read the "
+                            "wrappers against the new file, change them where its calls changed, and update "
+                            "its SHA-256 in KZ_WRAPPED_FRAMEWORK_SOURCES in cmake/JuceLibrary.cmake.")
     endif()
 endforeach()
 
@@ -44,20 +52,26 @@ set_target_properties(kovra_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
 # whose helper has gone again and again; every executable that links the framework wraps poll()
 # and read() so that this one thread waits instead of spinning, pipe() and fork() so that the
 # helper starts without running code between a fork and its start, and waitpid() so that a helper
-# its start limit ended is reaped once and never signalled again. fdopen() is wrapped so that a
-# ChildProcess's output stream has a descriptor of its own (the framework closes its pipe twice).
-# The wrappers are asked for by name: lld links a sanitized build's references to them as weak ones,
-# which take nothing from a library.
-target_sources(kovra_juce PRIVATE "${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderCalls.cpp"
-                                  "${CMAKE_SOURCE_DIR}/foundation/platform/ChildProcessOutputCalls.cpp")
+# its start limit ended is reaped once and never signalled again. The wrappers are asked for by name:
+# lld links a sanitized build's references to them as weak ones, which take nothing from a library.
+target_sources(kovra_juce PRIVATE "${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderCalls.cpp")
 set_source_files_properties("${CMAKE_SOURCE_DIR}/foundation/platform/WebViewReaderCalls.cpp"
     PROPERTIES INCLUDE_DIRECTORIES "${CMAKE_SOURCE_DIR}")
 target_link_options(kovra_juce INTERFACE
                     "LINKER:--wrap=poll" "LINKER:--wrap=read" "LINKER:--wrap=pipe" "LINKER:--wrap=fork"
-                    "LINKER:--wrap=waitpid" "LINKER:--wrap=fdopen"
+                    "LINKER:--wrap=waitpid"
                     "LINKER:--undefined=__wrap_poll" "LINKER:--undefined=__wrap_read"
                     "LINKER:--undefined=__wrap_pipe" "LINKER:--undefined=__wrap_fork"
-                    "LINKER:--undefined=__wrap_waitpid" "LINKER:--undefined=__wrap_fdopen")
+                    "LINKER:--undefined=__wrap_waitpid" "LINKER:--undefined=kz_framework_fdopen")
+
+# The ChildProcess's output stream gets a descriptor of its own (the framework closes its pipe twice):
+# its one fdopen() is renamed, in the framework's library alone, to the function that duplicates the
+# pipe first (foundation/platform/ChildProcessOutputCalls.cpp, in the program's library). A link-time
+# wrap would change every fdopen() of every library linked with it.
+find_program(KZ_OBJCOPY NAMES objcopy REQUIRED)
+add_custom_command(TARGET kovra_juce POST_BUILD
+                   COMMAND "${KZ_OBJCOPY}" --redefine-sym fdopen=kz_framework_fdopen "$<TARGET_FILE:kovra_juce>"
+                   VERBATIM)
 
 target_link_libraries(kovra_juce
     PRIVATE

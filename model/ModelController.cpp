@@ -67,8 +67,7 @@ juce::File fileFromPath (const juce::String& path)
 
 void showFailure (const std::exception& failure)
 {
-    error_handler::ErrorHandler::getInstance().showError (failure, juce::String::fromUTF8 (failure.what()),
-                                                          {});
+    error_handler::ErrorHandler::getInstance().showFailure (failure);
 }
 
 void showSaveFailure (const exception::ProjectModelSave& failure)

@@ -30,8 +30,7 @@ juce::Array<int> withoutType (juce::Array<int> types, int type)
 
 void showFailure (const std::exception& failure)
 {
-    error_handler::ErrorHandler::getInstance().showError (failure, juce::String::fromUTF8 (failure.what()),
-                                                          {});
+    error_handler::ErrorHandler::getInstance().showFailure (failure);
 }
 
 /** Holds a lock taken the way every worker of the program takes it: try, and sleep 10 ms between tries. */

@@ -33,7 +33,7 @@ void ServiceBehaviour::reportFailure (const exception::KovraException& failure, 
 {
     JUCE_ASSERT_MESSAGE_THREAD
 
-    error_handler::ErrorHandler::getInstance().showError (failure, failure.what(), {});
+    error_handler::ErrorHandler::getInstance().showFailure (failure);
 }
 
 std::shared_ptr<auth::Keyring> ServiceBehaviour::getKeyring() const

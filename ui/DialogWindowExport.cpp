@@ -29,6 +29,7 @@ void DialogWindowExport::show (juce::WeakReference<model::ExportController> cont
 
     content = std::make_unique<ExportView> (controller, sources, sampleRate, bitDepth, baseName);
     content->setSize (initialWidth, initialHeight);
+    content->setSize (content->fittedWidth(), initialHeight);
 
     juce::DialogWindow::LaunchOptions options;
     options.dialogTitle = juce::translate ("Export");

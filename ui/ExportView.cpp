@@ -14,6 +14,8 @@
 #include "ui/FormatParameterViewWav.h"
 #include "ui/Palette.h"
 
+#include <cmath>
+
 namespace UI
 {
 
@@ -21,6 +23,16 @@ namespace
 {
 constexpr int selectionRadioGroup = 1;
 constexpr int timerIntervalMs = 50;
+
+// The layout's measures: the share of the view its content fills, what the rows keep beside their
+// labels, and the widths of what is not text.
+constexpr float contentShare = 0.9f;
+constexpr float rowIndent = 20.0f;
+constexpr float panelIndent = 50.0f;
+constexpr float sourceRowMargin = 35.0f; // the gap and the tick box before the name
+constexpr float nameFieldWidth = 250.0f;
+constexpr float formatBoxWidth = 100.0f;
+constexpr float toggleWidth = 30.0f;
 
 juce::Font labelFont()
 {
@@ -289,8 +301,8 @@ void ExportView::formatChanged()
         setRowEnabled (*row, ! niStem);
     }
 
-    setSize (getWidth(), getHeightForFormat (formatIndex));
     createFormatParameterView();
+    setSize (fittedWidth(), getHeightForFormat (formatIndex));
     setExportEnabled();
     resized();
 }
@@ -530,6 +542,50 @@ void ExportView::paint (juce::Graphics& g)
     g.fillAll (juce::Colour (palette::background));
 }
 
+ExportView::ColumnWidths ExportView::measureColumns() const
+{
+    // Each label gets the width its text needs where a translation is longer than the English it was
+    // laid out for; the rows, and with them the dialog, grow to hold it.
+    ColumnWidths widths;
+    widths.name = widthToShow (mixRow.nameLabel, 45.0f);
+    widths.extension = widthToShow (mixRow.extensionLabel, 35.0f);
+
+    for (const auto& row : stemRows)
+    {
+        widths.name = widthToShow (row->nameLabel, widths.name);
+        widths.extension = widthToShow (row->extensionLabel, widths.extension);
+    }
+
+    widths.format = widthToShow (formatLabel, 70.0f);
+    widths.exportFrom = widthToShow (exportFromLabel, 85.0f);
+    widths.selection = widthToShow (selectionLabel, 90.0f);
+    widths.wholeTrack = widthToShow (wholeTrackLabel, 90.0f);
+    return widths;
+}
+
+int ExportView::getNeededWidth() const
+{
+    const auto widths = measureColumns();
+    const auto sourceRow = sourceRowMargin + widths.name + nameFieldWidth + widths.extension;
+    const auto formatRowWidth = widths.format + formatBoxWidth + rowIndent;
+    const auto exportFromRowWidth =
+        widths.exportFrom + 2.0f * toggleWidth + widths.selection + widths.wholeTrack + rowIndent;
+    const auto panel = formatPanel != nullptr ? formatPanel->getNeededWidth() + panelIndent : 0.0f;
+    const auto widest = juce::jmax (sourceRow, formatRowWidth, exportFromRowWidth, panel);
+
+    return (int)std::ceil (widest / contentShare);
+}
+
+int ExportView::fittedWidth() const
+{
+    auto width = juce::jmax (getWidth(), getNeededWidth());
+
+    if (const auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        width = juce::jmin (width, display->userArea.getWidth());
+
+    return width;
+}
+
 void ExportView::buildLayout()
 {
     using Direction = juce::FlexBox::Direction;
@@ -537,21 +593,22 @@ void ExportView::buildLayout()
     using Justify = juce::FlexBox::JustifyContent;
     using Self = juce::FlexItem::AlignSelf;
 
-    const auto width = (float)getWidth() * 0.9f;
+    const auto width = (float)getWidth() * contentShare;
+    const auto widths = measureColumns();
 
     setUpBox (folderRow, Direction::row, Content::center, Justify::spaceAround);
     folderRow.items.add (fixedItem (10.0f, 20.0f));
     folderRow.items.add (fixedItem (folderField, width - 85.0f, 20.0f));
     folderRow.items.add (fixedItem (browseButton, 35.0f, 20.0f));
 
-    auto fillSourceRow = [] (SourceRow& row)
+    auto fillSourceRow = [&widths] (SourceRow& row)
     {
         setUpBox (row.box, Direction::row, Content::center, Justify::center);
         row.box.items.add (fixedItem (10.0f, 20.0f));
         row.box.items.add (fixedItem (row.toggle, 25.0f, 20.0f));
-        row.box.items.add (fixedItem (row.nameLabel, 45.0f, 20.0f));
-        row.box.items.add (fixedItem (row.nameField, 250.0f, 20.0f));
-        row.box.items.add (fixedItem (row.extensionLabel, 35.0f, 20.0f));
+        row.box.items.add (fixedItem (row.nameLabel, widths.name, 20.0f));
+        row.box.items.add (fixedItem (row.nameField, nameFieldWidth, 20.0f));
+        row.box.items.add (fixedItem (row.extensionLabel, widths.extension, 20.0f));
     };
 
     setUpBox (sourcesBox, Direction::column, Content::flexStart, Justify::flexStart);
@@ -565,23 +622,24 @@ void ExportView::buildLayout()
     }
 
     setUpBox (formatRow, Direction::row, Content::flexStart, Justify::flexStart);
-    formatRow.items.add (fixedItem (formatLabel, 70.0f, 20.0f));
-    formatRow.items.add (fixedItem (formatBox, 100.0f, 20.0f));
+    formatRow.items.add (fixedItem (formatLabel, widths.format, 20.0f));
+    formatRow.items.add (fixedItem (formatBox, formatBoxWidth, 20.0f));
 
-    auto fillChoice = [] (juce::FlexBox& box, juce::ToggleButton& toggle, juce::Label& label)
+    auto fillChoice =
+        [] (juce::FlexBox& box, juce::ToggleButton& toggle, juce::Label& label, float labelWidth)
     {
         setUpBox (box, Direction::row, Content::center, Justify::center);
-        box.items.add (fixedItem (toggle, 30.0f, 20.0f));
-        box.items.add (fixedItem (label, 100.0f, 20.0f).withAlignSelf (Self::flexStart));
+        box.items.add (fixedItem (toggle, toggleWidth, 20.0f));
+        box.items.add (fixedItem (label, labelWidth, 20.0f).withAlignSelf (Self::flexStart));
     };
 
-    fillChoice (selectionBox, selectionToggle, selectionLabel);
-    fillChoice (wholeTrackBox, wholeTrackToggle, wholeTrackLabel);
+    fillChoice (selectionBox, selectionToggle, selectionLabel, widths.selection);
+    fillChoice (wholeTrackBox, wholeTrackToggle, wholeTrackLabel, widths.wholeTrack);
 
     setUpBox (exportFromRow, Direction::row, Content::center, Justify::flexStart);
-    exportFromRow.items.add (fixedItem (exportFromLabel, 85.0f, 20.0f));
-    exportFromRow.items.add (fixedItem (selectionBox, 120.0f, 20.0f));
-    exportFromRow.items.add (fixedItem (wholeTrackBox, 120.0f, 20.0f));
+    exportFromRow.items.add (fixedItem (exportFromLabel, widths.exportFrom, 20.0f));
+    exportFromRow.items.add (fixedItem (selectionBox, toggleWidth + widths.selection, 20.0f));
+    exportFromRow.items.add (fixedItem (wholeTrackBox, toggleWidth + widths.wholeTrack, 20.0f));
 
     setUpBox (progressRow, Direction::column, Content::center, Justify::center);
     progressRow.items.add (fixedItem (progressBar, width - 40.0f, 20.0f));
@@ -592,20 +650,21 @@ void ExportView::buildLayout()
 
     setUpBox (outerBox, Direction::column, Content::center, Justify::center);
     outerBox.alignItems = juce::FlexBox::AlignItems::center;
-    outerBox.items.add (fixedItem (exportToLabel, width - 20.0f, 35.0f).withAlignSelf (Self::center));
+    outerBox.items.add (fixedItem (exportToLabel, width - rowIndent, 35.0f).withAlignSelf (Self::center));
     outerBox.items.add (fixedItem (folderRow, width, 35.0f));
-    outerBox.items.add (fixedItem (chooseAudioLabel, width - 20.0f, 35.0f).withAlignSelf (Self::center));
+    outerBox.items.add (fixedItem (chooseAudioLabel, width - rowIndent, 35.0f).withAlignSelf (Self::center));
     // Room for the mix and four stems whatever the number of stems.
-    outerBox.items.add (fixedItem (sourcesBox, width - 50.0f, 165.0f));
-    outerBox.items.add (fixedItem (formatRow, width - 20.0f, 35.0f).withAlignSelf (Self::center));
+    outerBox.items.add (fixedItem (sourcesBox, width - panelIndent, 165.0f));
+    outerBox.items.add (fixedItem (formatRow, width - rowIndent, 35.0f).withAlignSelf (Self::center));
 
     if (formatPanel != nullptr)
-        outerBox.items.add (fixedItem (*formatPanel, width - 50.0f, (float)formatPanel->getPanelHeight())
-                                .withAlignSelf (Self::center));
+        outerBox.items.add (
+            fixedItem (*formatPanel, width - panelIndent, (float)formatPanel->getPanelHeight())
+                .withAlignSelf (Self::center));
 
     outerBox.items.add (fixedItem (width, 15.0f));
-    outerBox.items.add (fixedItem (exportFromRow, width - 20.0f, 35.0f).withAlignSelf (Self::center));
-    outerBox.items.add (fixedItem (progressRow, width - 20.0f, 40.0f).withAlignSelf (Self::center));
+    outerBox.items.add (fixedItem (exportFromRow, width - rowIndent, 35.0f).withAlignSelf (Self::center));
+    outerBox.items.add (fixedItem (progressRow, width - rowIndent, 40.0f).withAlignSelf (Self::center));
     outerBox.items.add (fixedItem (width, 20.0f));
     outerBox.items.add (fixedItem (buttonsRow, 220.0f, 25.0f).withAlignSelf (Self::flexEnd));
 }
@@ -614,8 +673,8 @@ void ExportView::resized()
 {
     buildLayout();
 
-    const auto width = (int)((float)getWidth() * 0.9f);
-    const auto height = (int)((float)getHeight() * 0.9f);
+    const auto width = (int)((float)getWidth() * contentShare);
+    const auto height = (int)((float)getHeight() * contentShare);
     outerBox.performLayout (
         juce::Rectangle<int> ((getWidth() - width) / 2, (getHeight() - height) / 2, width, height).toFloat());
 }

@@ -55,6 +55,13 @@ public:
     void resized() override;
     void paint (juce::Graphics&) override;
 
+    /** The width at which every label of the view shows its whole text: more than the dialog's usual
+        width where a translation needs it. */
+    int getNeededWidth() const;
+
+    /** The view's width, or the width it needs where that is more, as far as the screen allows. */
+    int fittedWidth() const;
+
     /** The dialog's height for a format: two-row option panels need more room. */
     static int getHeightForFormat (int formatIndex);
 
@@ -103,6 +110,13 @@ private:
     void setUpSourceRow (SourceRow& row, const juce::String& name, const juce::String& fileName,
                          bool whiteText);
     void setRowEnabled (SourceRow& row, bool enabled);
+    struct ColumnWidths
+    {
+        float name = 0.0f, extension = 0.0f, format = 0.0f, exportFrom = 0.0f, selection = 0.0f,
+              wholeTrack = 0.0f;
+    };
+
+    ColumnWidths measureColumns() const;
     void buildLayout();
     juce::File getFolderFromField() const;
     juce::String getExtension() const;

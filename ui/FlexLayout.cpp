@@ -1,7 +1,43 @@
 #include "ui/FlexLayout.h"
 
+#include "foundation/fonts/ApplicationFonts.h"
+
+#include <cmath>
+
 namespace UI
 {
+
+float widthToShow (const juce::Label& label)
+{
+    const auto text = label.getText();
+    const auto font = ApplicationFonts::getFontShowing (text, label.getFont());
+    return std::ceil (font.getStringWidthFloat (text)) + (float)label.getBorderSize().getLeftAndRight() +
+           1.0f;
+}
+
+float widthToShow (const juce::Label& label, float laidOutWidth)
+{
+    return juce::jmax (laidOutWidth, widthToShow (label));
+}
+
+float widthToShow (juce::ComboBox& box, float laidOutWidth)
+{
+    // The framework's combo box keeps 30 pixels beside its text for the arrow, and its label's border.
+    constexpr float arrowRoom = 30.0f;
+    const auto font = box.getLookAndFeel().getComboBoxFont (box);
+    const juce::Label measure;
+    auto widest = laidOutWidth;
+
+    for (int i = 0; i < box.getNumItems(); ++i)
+    {
+        const auto text = box.getItemText (i);
+        const auto width = ApplicationFonts::getFontShowing (text, font).getStringWidthFloat (text);
+        widest = juce::jmax (widest, std::ceil (width) + (float)measure.getBorderSize().getLeftAndRight() +
+                                         arrowRoom + 3.0f);
+    }
+
+    return widest;
+}
 
 juce::FlexItem fixedItem (float width, float height)
 {

@@ -14,6 +14,17 @@ juce::FlexItem fixedItem (juce::FlexBox& box, float width, float height);
 /** The item, kept in the middle of its line across the box's direction. */
 juce::FlexItem centred (const juce::FlexItem& item);
 
+/** The width a label needs to show its whole text on one line at its font's full size: the least a
+    layout gives a label whose translation may be longer than the text it was laid out for. */
+float widthToShow (const juce::Label& label);
+
+/** The larger of the width a layout gives the label and the width it needs. */
+float widthToShow (const juce::Label& label, float laidOutWidth);
+
+/** The larger of the width a layout gives the combo box and the width at which it shows each of its
+    items whole beside its arrow. */
+float widthToShow (juce::ComboBox& box, float laidOutWidth);
+
 /** Empty room that takes the given share of what its box has left over. */
 juce::FlexItem flexibleSpace (float grow);
 

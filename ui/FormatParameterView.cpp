@@ -42,7 +42,18 @@ std::unique_ptr<juce::Label> FormatParameterView::makeRowLabel (const juce::Stri
     label->setFont (font);
     label->setText (juce::translate (title), juce::dontSendNotification);
     addAndMakeVisible (*label);
+    rowLabels.push_back (label.get());
     return label;
+}
+
+float FormatParameterView::labelColumnWidth() const
+{
+    auto width = nominalLabelWidth;
+
+    for (const auto* label : rowLabels)
+        width = widthToShow (*label, width);
+
+    return width;
 }
 
 void FormatParameterView::addBox (juce::ComboBox& box)

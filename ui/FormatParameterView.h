@@ -31,6 +31,9 @@ public:
     /** The height the panel asks for: 30 for one line of options, 60 for two. */
     int getPanelHeight() const noexcept { return panelHeight; }
 
+    /** The width the panel needs to show its rows with every label whole. */
+    float getNeededWidth() const noexcept { return neededWidth; }
+
     /** Position of the chosen entry in the format's own quality option list. */
     int getQualityOptionIndex() const noexcept { return qualityOptionIndex; }
 
@@ -63,6 +66,10 @@ protected:
      * entry. */
     std::unique_ptr<juce::ComboBox> makeQualityBox (juce::AudioFormat& format, const QualityRow& row);
 
+    /** The width of the column of row labels: the width they were laid out for, or more where a
+        translation needs it. */
+    float labelColumnWidth() const;
+
     /** A centred row of a label and its box, with an optional spacer after them. */
     static void fillPairBox (juce::FlexBox& box, juce::Label& label, float labelWidth,
                              juce::ComboBox& comboBox, float boxWidth, float spacerWidth = 0.0f);
@@ -84,6 +91,7 @@ protected:
     virtual juce::FlexBox& getOuterBox() = 0;
 
     static constexpr float rowHeight = 20.0f;
+    static constexpr float nominalLabelWidth = 80.0f;
     static constexpr float lineGap = 10.0f;
     static constexpr int oneRowHeight = 30;
     static constexpr int twoRowHeight = 60;
@@ -93,9 +101,12 @@ protected:
     int qualityOptionIndex = 1;
     std::vector<int> qualityIndices;
     int panelHeight = 0;
+    float neededWidth = 0.0f;
 
 private:
     void addBox (juce::ComboBox& box);
+
+    std::vector<const juce::Label*> rowLabels;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (FormatParameterView)
 };

@@ -5,6 +5,13 @@
 namespace UI
 {
 
+namespace
+{
+constexpr float boxWidth = 100.0f;
+constexpr float pairGap = 10.0f;
+constexpr float qualityIndent = 6.0f;
+} // namespace
+
 FormatParameterViewFlac::FormatParameterViewFlac (double rate, int depth) : FormatParameterView (rate, depth)
 {
     sampleRateLabel = makeRowLabel ("Sample rate :");
@@ -31,21 +38,27 @@ bool FormatParameterViewFlac::isValid()
 
 void FormatParameterViewFlac::rebuildLayout()
 {
-    fillPairBox (sampleRatePair, *sampleRateLabel, 80.0f, *sampleRateBox, 100.0f);
-    fillPairBox (bitDepthPair, *bitDepthLabel, 80.0f, *bitDepthBox, 100.0f);
+    const auto labelWidth = labelColumnWidth();
+    const auto pairWidth = labelWidth + boxWidth;
+    const auto qualityWidth = widthToShow (*qualityBox, boxWidth);
+
+    fillPairBox (sampleRatePair, *sampleRateLabel, labelWidth, *sampleRateBox, boxWidth);
+    fillPairBox (bitDepthPair, *bitDepthLabel, labelWidth, *bitDepthBox, boxWidth);
 
     setUpBox (qualityRow, juce::FlexBox::Direction::row, juce::FlexBox::AlignContent::flexStart,
               juce::FlexBox::JustifyContent::flexStart);
-    qualityRow.items.add (fixedItem (6.0f, rowHeight));
-    qualityRow.items.add (fixedItem (*qualityLabel, 80.0f, rowHeight));
-    qualityRow.items.add (fixedItem (*qualityBox, 100.0f, rowHeight));
+    qualityRow.items.add (fixedItem (qualityIndent, rowHeight));
+    qualityRow.items.add (fixedItem (*qualityLabel, labelWidth, rowHeight));
+    qualityRow.items.add (fixedItem (*qualityBox, qualityWidth, rowHeight));
 
     setUpBox (firstLine, juce::FlexBox::Direction::row, juce::FlexBox::AlignContent::flexStart,
               juce::FlexBox::JustifyContent::spaceAround);
-    firstLine.items.add (fixedItem (sampleRatePair, 180.0f, rowHeight));
-    firstLine.items.add (fixedItem (bitDepthPair, 150.0f, rowHeight));
+    firstLine.items.add (fixedItem (sampleRatePair, pairWidth, rowHeight));
+    firstLine.items.add (fixedItem (bitDepthPair, pairWidth, rowHeight));
 
-    fillTwoLineBox (outerBox, juce::FlexBox::AlignContent::flexStart, firstLine, 355.0f, qualityRow, 186.0f);
+    neededWidth = juce::jmax (2.0f * pairWidth + pairGap, qualityIndent + labelWidth + qualityWidth);
+    fillTwoLineBox (outerBox, juce::FlexBox::AlignContent::flexStart, firstLine, neededWidth, qualityRow,
+                    qualityIndent + labelWidth + qualityWidth);
 }
 
 } // namespace UI

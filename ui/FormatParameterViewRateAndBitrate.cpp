@@ -1,13 +1,15 @@
 #include "ui/FormatParameterViewRateAndBitrate.h"
 
+#include "ui/FlexLayout.h"
+
 namespace UI
 {
 
 namespace
 {
-constexpr float labelWidth = 80.0f;
 constexpr float sampleRateBoxWidth = 100.0f;
 constexpr float sampleRateSpacerWidth = 140.0f;
+constexpr float lineMargin = 30.0f; // what a line keeps beside its label, box and spacer
 } // namespace
 
 FormatParameterViewRateAndBitrate::FormatParameterViewRateAndBitrate (
@@ -37,14 +39,19 @@ bool FormatParameterViewRateAndBitrate::isValid()
 void FormatParameterViewRateAndBitrate::rebuildLayout()
 {
     // The bit-rate row ends where the sample-rate row does, whatever the width of its box.
-    const auto bitrateSpacerWidth = sampleRateBoxWidth + sampleRateSpacerWidth - bitrateBoxWidth;
+    const auto labelWidth = labelColumnWidth();
+    const auto bitrateWidth = widthToShow (*bitRateBox, bitrateBoxWidth);
+    const auto rowRoom = sampleRateBoxWidth + sampleRateSpacerWidth;
+    const auto lineWidth = lineMargin + labelWidth + juce::jmax (rowRoom, bitrateWidth);
 
     fillPairBox (sampleRatePair, *sampleRateLabel, labelWidth, *sampleRateBox, sampleRateBoxWidth,
                  sampleRateSpacerWidth);
-    fillPairBox (bitRatePair, *bitRateLabel, labelWidth, *bitRateBox, bitrateBoxWidth, bitrateSpacerWidth);
+    fillPairBox (bitRatePair, *bitRateLabel, labelWidth, *bitRateBox, bitrateWidth,
+                 juce::jmax (0.0f, rowRoom - bitrateWidth));
 
-    fillTwoLineBox (outerBox, juce::FlexBox::AlignContent::center, sampleRatePair, 350.0f, bitRatePair,
-                    350.0f);
+    neededWidth = lineWidth;
+    fillTwoLineBox (outerBox, juce::FlexBox::AlignContent::center, sampleRatePair, lineWidth, bitRatePair,
+                    lineWidth);
 }
 
 } // namespace UI

@@ -5,6 +5,12 @@
 namespace UI
 {
 
+namespace
+{
+constexpr float boxWidth = 100.0f;
+constexpr float pairGap = 10.0f;
+} // namespace
+
 FormatParameterViewRateAndDepth::FormatParameterViewRateAndDepth (
     double rate, int depth, std::unique_ptr<juce::AudioFormat> audioFormat,
     const std::vector<int>& offeredSampleRates)
@@ -28,14 +34,17 @@ bool FormatParameterViewRateAndDepth::isValid()
 
 void FormatParameterViewRateAndDepth::rebuildLayout()
 {
-    fillPairBox (sampleRatePair, *sampleRateLabel, 80.0f, *sampleRateBox, 100.0f);
-    fillPairBox (bitDepthPair, *bitDepthLabel, 80.0f, *bitDepthBox, 100.0f);
+    const auto labelWidth = labelColumnWidth();
+    const auto pairWidth = labelWidth + boxWidth;
+
+    fillPairBox (sampleRatePair, *sampleRateLabel, labelWidth, *sampleRateBox, boxWidth);
+    fillPairBox (bitDepthPair, *bitDepthLabel, labelWidth, *bitDepthBox, boxWidth);
 
     setUpBox (outerBox, juce::FlexBox::Direction::row, juce::FlexBox::AlignContent::center,
               juce::FlexBox::JustifyContent::spaceAround);
-    outerBox.items.add (fixedItem (sampleRatePair, 180.0f, rowHeight));
-    // Narrower than its items ask for: the layout shrinks them.
-    outerBox.items.add (fixedItem (bitDepthPair, 150.0f, rowHeight));
+    outerBox.items.add (fixedItem (sampleRatePair, pairWidth, rowHeight));
+    outerBox.items.add (fixedItem (bitDepthPair, pairWidth, rowHeight));
+    neededWidth = 2.0f * pairWidth + pairGap;
 }
 
 } // namespace UI

@@ -4,6 +4,8 @@
 #include "ui/Palette.h"
 #include "ui/TextFitter.h"
 
+#include <cmath>
+
 namespace UI
 {
 
@@ -76,6 +78,13 @@ juce::Font LookAndFeelKovraStems::getFittedButtonFont (juce::TextButton& button)
 
     return font.withHorizontalScale (minimumHorizontalScale)
         .withHeight (font.getHeight() * scale / minimumHorizontalScale);
+}
+
+int LookAndFeelKovraStems::getWidthToShowText (juce::TextButton& button)
+{
+    const auto text = button.getButtonText();
+    const auto font = ApplicationFonts::getFontShowing (text, getTextButtonFont (button, button.getHeight()));
+    return (int)std::ceil (font.getStringWidthFloat (text)) + 2 * buttonTextMargin + 1;
 }
 
 void LookAndFeelKovraStems::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)

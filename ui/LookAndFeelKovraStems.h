@@ -18,6 +18,10 @@ public:
     /** The font drawButtonText writes the button's text in: getTextButtonFont, made smaller when the
         text would not fit the button's width. */
     juce::Font getFittedButtonFont (juce::TextButton&);
+
+    /** The width at which drawButtonText shows the button's whole text at its full size. */
+    int getWidthToShowText (juce::TextButton&);
+
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
 

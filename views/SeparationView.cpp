@@ -269,13 +269,26 @@ int SeparationView::getMenuButtonRight() const
     return menuButton->getRight();
 }
 
+int SeparationView::widestButtonWidth() const
+{
+    // A translated type name longer than the English ones widens every button alike, rather than
+    // showing that one smaller than its neighbours.
+    auto widest = separationButtonWidth;
+
+    for (const auto& button : separationButtons)
+        if (auto* look = dynamic_cast<LookAndFeelKovraStems*> (&button->getLookAndFeel()))
+            widest = juce::jmax (widest, look->getWidthToShowText (*button));
+
+    return widest;
+}
+
 void SeparationView::resized()
 {
     using Direction = juce::FlexBox::Direction;
     using Items = juce::FlexBox::AlignItems;
     using Justify = juce::FlexBox::JustifyContent;
 
-    const auto bw = (double)separationButtonWidth;
+    const auto bw = (double)widestButtonWidth();
     const auto bh = (float)separationButtonHeight;
     const auto buttons = (double)separationButtons.size();
     const auto side = (float)juce::jmin (((double)getWidth() - buttons * bw) / 2.0, maxSideWidth);
@@ -295,7 +308,7 @@ void SeparationView::resized()
     for (auto& button : separationButtons)
         buttonRow.items.add (juce::FlexItem (*button)
                                  .withFlex (buttonGrow)
-                                 .withMinWidth ((float)(separationButtonWidth / 2))
+                                 .withMinWidth ((float)(bw / 2.0))
                                  .withMaxWidth ((float)bw)
                                  .withMinHeight (bh)
                                  .withMaxHeight (bh));

@@ -3,6 +3,7 @@
 #include "foundation/tree/KovraValueTreeListener.h"
 #include "foundation/tree/ScopedListener.h"
 #include "ui/ImageButtonEdged.h"
+#include "ui/LookAndFeelKovraStems.h"
 #include "ui/LookAndFeelKovraStemsLabelCropped.h"
 #include "ui/Palette.h"
 #include "views/SeparationButton.h"
@@ -51,6 +52,9 @@ public:
     void propertyChanged (juce::ValueTree& changed, const juce::Identifier& property) override;
 
     void resized() override;
+
+    /** The width each separation button is laid out at, at most: enough for the longest name. */
+    int widestButtonWidth() const;
     void timerCallback() override;
 
     /** The menu hid itself after a press outside it. */

@@ -82,7 +82,8 @@ void StatusDialog::handleDialogClose (int result, StatusDialog* dialog)
     {
         const exception::StatusDialogError failure ("ERROR status_dialog is null inside handleDialogClose");
         error_handler::ErrorHandler::getInstance().showError (
-            failure, "ERROR status dialog", TRANS ("If this problem continues, please contact support"));
+            failure, TRANS ("ERROR status dialog"),
+            TRANS ("If this problem continues, please contact support"));
         return;
     }
 

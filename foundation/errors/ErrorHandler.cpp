@@ -6,6 +6,7 @@
 #include "foundation/errors/ErrorLog.h"
 #include "foundation/exceptions/KovraException.h"
 #include "foundation/platform/Launcher.h"
+#include "foundation/text/UserMessages.h"
 
 namespace error_handler
 {
@@ -133,6 +134,12 @@ int ErrorHandler::showError (const std::exception& failure, const juce::String& 
 
     recordException (failure);
     return id;
+}
+
+int ErrorHandler::showFailure (const std::exception& failure)
+{
+    const auto shown = text::UserMessages::forBox (juce::String::fromUTF8 (failure.what()));
+    return showError (failure, shown.message, shown.detail);
 }
 
 void ErrorHandler::showCriticalError (const std::exception& failure, const juce::String& message,

@@ -28,6 +28,10 @@ public:
         and when called from another thread, whose box is posted to the message thread. */
     int showError (const std::exception& failure, const juce::String& message, const juce::String& detail);
 
+    /** Shows a warning box with the failure's own text in the user's language (a text written for the
+        error log only under a translated general message), then records the exception. */
+    int showFailure (const std::exception& failure);
+
     /** Opens the critical error dialog, records the exception and shuts the application down. */
     void showCriticalError (const std::exception& failure, const juce::String& message,
                             const juce::String& detail);

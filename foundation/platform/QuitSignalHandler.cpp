@@ -80,12 +80,6 @@ void QuitSignalHandler::handleReadable()
         onQuitRequested();
 }
 
-void QuitSignalHandler::requestApplicationQuit()
-{
-    if (auto* application = juce::JUCEApplicationBase::getInstance())
-        application->systemRequestedQuit();
-}
-
 int QuitSignalHandler::getPendingQuitDescriptor() noexcept
 {
     return signalReadEnd.load();

@@ -20,9 +20,6 @@ public:
     explicit QuitSignalHandler (std::function<void()> onQuitRequested);
     ~QuitSignalHandler();
 
-    /** Asks the running application to quit, as the system's quit request does. */
-    static void requestApplicationQuit();
-
     /** Readable from a quit signal until the message loop has handled it; -1 while no handler
         exists. For a wait that blocks the message thread and must end when a quit is asked for. */
     static int getPendingQuitDescriptor() noexcept;

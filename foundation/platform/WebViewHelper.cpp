@@ -92,11 +92,21 @@ gboolean tellUserLinks (GSignalInvocationHint*, guint numValues, const GValue* v
     return TRUE;
 }
 
-void watchLoadFailures()
+/** Takes the place of the engine's own handling of a context menu (a secondary click, the menu key):
+    its menu offered to open or download a link inside an embedded page that opens links only in the
+    browser, on a primary click, so embedded pages here show none, as those of desktop programs do. */
+gboolean showNoContextMenu (WebKitWebView*, WebKitContextMenu*, GdkEvent*, WebKitHitTestResult*, gpointer)
+{
+    return TRUE; // handled: the engine shows nothing
+}
+
+void adjustTheView()
 {
     // Its signals are known once its class is made; the class is kept for the helper's life.
     const auto viewType = webkit_web_view_get_type();
     g_type_class_ref (viewType);
+
+    g_signal_override_class_handler ("context-menu", viewType, G_CALLBACK (showNoContextMenu));
 
     if (const auto signal = g_signal_lookup ("load-failed", viewType); signal != 0)
         g_signal_add_emission_hook (signal, 0, asciiLoadFailure, nullptr, nullptr);
@@ -134,7 +144,7 @@ void WebViewHelper::run (int argc, char** argv)
         ::_exit (0);
 
     std::signal (SIGTERM, exitOnTerminate);
-    watchLoadFailures();
+    adjustTheView();
 
     // The desktop toolkit keeps what it allocates until the end; nothing is gained by running exit
     // handlers (the leak checker among them) in a process that only ever ran the engine.

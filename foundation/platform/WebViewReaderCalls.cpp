@@ -151,6 +151,7 @@ enum class Unexpected
     forkWithoutPipes,
     readOfAnotherPipe,
     tooManyKilledHelpers,
+    forkAfterTheHelper,
     count
 };
 
@@ -159,6 +160,7 @@ constexpr const char* unexpectedTexts[] = {
     "The web view started its helper without its two pipes; the helper's start is left as it is.",
     "The web view waited on a pipe other than its helper's events; the wait is left without a limit.",
     "More helpers were killed at their start than can be kept; one of them may count as killed when reaped.",
+    "The web view started another process after its helper; that process is left as it is.",
 };
 static_assert (std::size (unexpectedTexts) == (size_t)Unexpected::count);
 
@@ -409,6 +411,14 @@ extern "C" pid_t __wrap_fork()
 {
     if (! startLimit.has_value())
         return __real_fork();
+
+    // One helper a web view: a later fork is the caller's own, and must neither start a second helper
+    // nor take the first one's place.
+    if (helperForked)
+    {
+        report (Unexpected::forkAfterTheHelper);
+        return __real_fork();
+    }
 
     helperForked = true;
 

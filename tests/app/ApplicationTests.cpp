@@ -174,6 +174,27 @@ TEST_F (ApplicationTest, UnsavedProjectsAskOnceAndOnlyOkQuits)
     application.shutdown();
 }
 
+// A quit signal asks as the program's own quit does; one sent again while the question is open (a session
+// that ends, a user who presses Ctrl+C twice) quits without asking again.
+TEST_F (ApplicationTest, ASecondQuitSignalWhileTheQuestionIsOpenQuitsWithoutAskingAgain)
+{
+    state->unsaved = true;
+    kovra4protoApplication application (test_support::FakeDocumentModel::factory (state));
+    application.initialise ({});
+
+    ::raise (SIGTERM);
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return application.getQuitPromptId() >= 0; }));
+    const auto id = application.getQuitPromptId();
+    ASSERT_NE (dialogUnder (id), nullptr);
+    EXPECT_FALSE (juce::MessageManager::getInstance()->hasStopMessageBeenSent());
+
+    ::raise (SIGINT);
+    EXPECT_TRUE (messageLoopStops());
+    EXPECT_EQ (dialogUnder (id), nullptr);
+
+    application.shutdown();
+}
+
 TEST_F (ApplicationTest, SecondStartHandsOverAndTheProgramEndsCleanlyOnSigterm)
 {
     const auto home = test_support::getTemporaryHome();

@@ -9,6 +9,7 @@
 #include "support/RecordingLauncher.h"
 #include "support/app/ShellFixture.h"
 #include "support/model/ModelTestSupport.h"
+#include "ui/languages/LanguageManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -397,4 +398,46 @@ TEST_F (ControllerShellTest, AFailedImportShowsTheHomeTabAndTheProjectsTabCanBeC
     EXPECT_EQ (tabs->getCurrentTabIndex(), 1);
     EXPECT_EQ (KovraValueTree::getInt (root, ids::crtProject), 0);
     EXPECT_NE (component->getCentralFrame()->getTrackMixerView(), nullptr);
+}
+
+// The failures a user meets are told in the user's language: in Japanese an unreadable import said
+// "Unable to create project due to file error" under a Japanese title.
+TEST_F (ControllerShellTest, AFailedImportIsToldInTheUsersLanguage)
+{
+    const struct
+    {
+        int language;
+        const char* message;
+    } cases[] = {
+        {1000, "Unable to create project due to file error"},
+        {1001, "No se pudo crear el proyecto por un error de archivo"},
+        {1003, "\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe3\x82\xa8\xe3\x83\xa9\xe3\x83\xbc"
+               "\xe3\x81\xae\xe3\x81\x9f\xe3\x82\x81\xe3\x83\x97\xe3\x83\xad\xe3\x82\xb8\xe3\x82\xa7"
+               "\xe3\x82\xaf\xe3\x83\x88\xe3\x82\x92\xe4\xbd\x9c\xe6\x88\x90\xe3\x81\xa7\xe3\x81\x8d"
+               "\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93"},
+    };
+
+    juce::MemoryBlock noise (4096);
+    juce::Random (41).fillBitsRandomly (noise.getData(), noise.getSize());
+    const auto unreadable = folder.getChildFile ("noise.wav");
+    ASSERT_TRUE (unreadable.replaceWithData (noise.getData(), noise.getSize()));
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.language);
+        ASSERT_TRUE (LanguageManager().applyLanguage (c.language));
+        auto window = std::make_unique<MainWindow> ("KOVRA4STEMS");
+        auto* component = window->getMainComponent();
+        ASSERT_NE (component, nullptr);
+
+        importThroughTheRoot (controllerModelOf (*component), unreadable);
+        ASSERT_TRUE (
+            test_support::pumpMessagesUntil ([] { return ! model_test::shownMessages().isEmpty(); }));
+        EXPECT_EQ (model_test::shownMessages(), juce::StringArray (juce::String::fromUTF8 (c.message)));
+
+        UI::MessageDisplayer::deleteInstance();
+        window.reset();
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
 }

@@ -1,5 +1,6 @@
 #include "foundation/commands/CommandIDs.h"
 #include "foundation/commands/CommandManagerTarget.h"
+#include "foundation/fonts/ApplicationFonts.h"
 #include "foundation/platform/ProcFile.h"
 #include "foundation/platform/WebViewHelper.h"
 #include "service/auth/TokenStore.h"
@@ -7,6 +8,7 @@
 #include "support/XEvents.h"
 #include "support/app/ShellFixture.h"
 #include "support/service/auth/AuthTestSupport.h"
+#include "ui/LookAndFeelKovraStems.h"
 
 #include <algorithm>
 #include <atomic>
@@ -293,6 +295,66 @@ TEST_F (MainWindowTest, LanguageChangeAsksFirstAndRebuildsTheContent)
     EXPECT_EQ (window->getMainComponent()->getWidth(), 1200);
     EXPECT_EQ (window->getMainComponent()->getHeight(), 750);
     EXPECT_EQ (userSettings().getIntValue (settings_keys::language), 1001);
+}
+
+// A language chosen in the running program draws as after a fresh start in it: the framework's own texts
+// (the choosers, their prompts, the menu bar) in a font with that language's glyphs, and a chooser's name
+// label as wide as its text.
+TEST_F (MainWindowTest, ALanguageChosenInTheRunningProgramDrawsAsAfterAFreshStartInIt)
+{
+    UI::LookAndFeelKovraStems lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    auto window = makeWindow();
+
+    const auto defaultFontFamily = [] { return juce::Font (15.0f).getTypefacePtr()->getName(); };
+    const auto englishFamily = defaultFontFamily();
+    const auto japaneseFamily = ApplicationFonts::getMsGothicFont().getTypefaceName();
+    ASSERT_NE (englishFamily, japaneseFamily);
+
+    const auto nameLabelFitsItsText = []
+    {
+        juce::FileBrowserComponent browser (
+            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
+            juce::File::getSpecialLocation (juce::File::tempDirectory), nullptr, nullptr);
+        browser.setSize (600, 400);
+
+        for (auto* child : browser.getChildren())
+            if (auto* label = dynamic_cast<juce::Label*> (child);
+                label != nullptr && label->getAttachedComponent() != nullptr)
+            {
+                const auto text = label->getText();
+                const auto font = ApplicationFonts::getFontShowing (text, label->getFont());
+                return (float)(label->getWidth() - label->getBorderSize().getLeftAndRight()) >=
+                       font.getStringWidthFloat (text);
+            }
+
+        return false;
+    };
+
+    const struct
+    {
+        int language;
+        juce::String family;
+    } switches[] = {
+        {1003, japaneseFamily}, {1001, englishFamily}, {1003, japaneseFamily}, {1000, englishFamily}};
+
+    for (const auto& change : switches)
+    {
+        SCOPED_TRACE (change.language);
+        window->menuItemSelected (change.language, MainWindow::optionsMenuIndex);
+        answer (0, true); // Restart
+        ASSERT_EQ (window->getLanguageManager().getCurrentLanguageId(), change.language);
+
+        EXPECT_EQ (defaultFontFamily(), change.family);
+        auto* menuBar = dynamic_cast<juce::MenuBarComponent*> (window->getMenuBarComponent());
+        ASSERT_NE (menuBar, nullptr);
+        EXPECT_EQ (lookAndFeel.getMenuBarFont (*menuBar, 0, {}).getTypefacePtr()->getName(), change.family);
+        EXPECT_TRUE (nameLabelFitsItsText());
+    }
+
+    window.reset();
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    juce::Typeface::clearTypefaceCache();
 }
 
 TEST_F (MainWindowTest, IsPaintedBeforeTheHomePagesEngineStarts)

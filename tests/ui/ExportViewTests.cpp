@@ -4,7 +4,10 @@
 #include "support/EnumPrinters.h"
 #include "support/ScriptedFileChoosers.h"
 #include "support/TestEnvironment.h"
+#include "support/ui/TextRoom.h"
 #include "ui/DialogWindowExport.h"
+#include "ui/LookAndFeelKovraStems.h"
+#include "ui/languages/LanguageManager.h"
 
 #include <gtest/gtest.h>
 
@@ -151,15 +154,20 @@ TEST_F (ExportViewTest, OpensWithItsTextsNamesAndDefaults)
 
 TEST_F (ExportViewTest, LayoutFillsTheCentredNineTenths)
 {
-    auto view = makeView(); // WAV: 450 by 450, so the layout area is 405 by 405 at (22, 22)
+    // WAV: 450 high, and at least 450 wide (wider where its labels need it), the layout area nine
+    // tenths of that in the middle.
+    auto view = makeView();
     ASSERT_EQ (view->getHeight(), 450);
+    ASSERT_GE (view->getWidth(), 450);
+    const auto area = (int)((float)view->getWidth() * 0.9f);
+    const auto left = (view->getWidth() - area) / 2;
 
-    EXPECT_EQ (view->folderField.getWidth(), 405 - 85);
+    EXPECT_NEAR (view->folderField.getWidth(), area - 85, 1);
     EXPECT_EQ (view->browseButton.getWidth(), 35);
     EXPECT_EQ (view->mixRow.nameField.getWidth(), 250);
     EXPECT_EQ (view->stemRows[1]->nameField.getY() - view->stemRows[0]->nameField.getY(), 30);
     EXPECT_EQ (view->formatBox.getWidth(), 100);
-    EXPECT_EQ (view->cancelButton.getRight(), 22 + 405) << "the buttons sit at the right edge";
+    EXPECT_NEAR (view->cancelButton.getRight(), left + area, 1) << "the buttons sit at the right edge";
     EXPECT_EQ (view->cancelButton.getX() - view->exportButton.getX(), 120);
 
     // The rows ask for more than the area holds, so the layout shrinks them; laying out again must
@@ -172,7 +180,8 @@ TEST_F (ExportViewTest, LayoutFillsTheCentredNineTenths)
     chooseFormat (*view, 3);
     EXPECT_EQ (view->getFormatPanel()->getPanelHeight(), 60);
     EXPECT_GT (view->getFormatPanel()->getHeight(), panelHeight);
-    EXPECT_EQ (view->cancelButton.getRight(), 22 + 405);
+    const auto mp3Area = (int)((float)view->getWidth() * 0.9f);
+    EXPECT_NEAR (view->cancelButton.getRight(), (view->getWidth() - mp3Area) / 2 + mp3Area, 1);
 }
 
 TEST_F (ExportViewTest, LastFormatSettingOutOfRangeReadsAsWav)
@@ -477,3 +486,39 @@ TEST_F (ExportViewTest, DialogGoingAwayWithItsWindowOpenReportsNothing)
 }
 
 } // namespace
+
+// A translation longer than the English the dialog was laid out for gets room: the label's column widens
+// and the dialog with it, so no label of any format's panel shrinks far or breaks, in any language.
+TEST_F (ExportViewTest, EveryLabelHasRoomForItsTextInEveryLanguageAndFormat)
+{
+    UI::LookAndFeelKovraStems lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    for (const auto language : {1000, 1001, 1003})
+    {
+        SCOPED_TRACE (language);
+        ASSERT_TRUE (LanguageManager().applyLanguage (language));
+
+        ExportSources sources;
+        sources.projectName = "Song";
+
+        for (const auto* stem : {"Vocals", "Drums", "Bass", "Backing", "Other"})
+            sources.stems.push_back ({true, juce::translate (stem)});
+
+        UI::DialogWindowExport dialog;
+        dialog.show (&controller, sources, 44100.0, 16, "Song");
+        auto* view = dialog.getContent();
+        ASSERT_NE (view, nullptr);
+        test_support::pumpMessagesFor (30);
+
+        for (int format = 0; format < view->formatBox.getNumItems(); ++format)
+        {
+            SCOPED_TRACE (format);
+            chooseFormat (*view, format);
+            EXPECT_EQ (test_support::textsWithoutRoom (*view).joinIntoString ("; "), "");
+        }
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}

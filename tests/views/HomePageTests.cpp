@@ -15,6 +15,7 @@
 #include "views/HomePagePolicy.h"
 #include "views/WebBrowserReleaser.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
@@ -514,6 +515,44 @@ TEST_F (HomePageTest, ALinkOpensWithThePrimaryButtonAsTheUserHasMappedTheButtons
     test_support::pumpMessagesFor (1000);
     EXPECT_EQ (launcher.addresses(), juce::StringArray (address, address))
         << launcher.addresses().joinIntoString (" ");
+}
+
+// The engine's context menu offered to open a link inside the page or download it, and neither did
+// anything: a secondary click on the page shows no menu, and the next primary click opens its link.
+TEST_F (HomePageTest, ASecondaryClickOnALinkShowsNoMenuAndThePrimaryClickStillOpensIt)
+{
+    ASSERT_TRUE (test_support::usePrivateDisplay (1200, 800)) << "no display of its own";
+
+    constexpr long blue = 0x2d3a55;
+    const auto page = writeFixturePage (
+        R"(<div style="position:fixed;inset:0;background:#2d3a55">
+             <a href="https://elsewhere.example/link" style="position:absolute;inset:0"></a>
+           </div>)");
+    const test_support::ScopedRecordingLauncher launcher;
+    makeFrame (juce::URL (page).toString (false));
+    frame->setTopLeftPosition (0, 0);
+    frame->addToDesktop (0);
+    frame->setVisible (true);
+    ASSERT_TRUE (overlayBecomes (Overlay::pageShown));
+
+    const auto link = frame->getWebBrowser().getScreenBounds().getCentre();
+    const auto isBlueBelowRightOfTheLink = [&]
+    {
+        const auto row = test_support::x11::pixelsAt (link.x + 10, link.y + 10, 60);
+        return ! row.empty() &&
+               std::all_of (row.begin(), row.end(), [] (long pixel) { return pixel == blue; });
+    };
+    ASSERT_TRUE (pumpMessagesUntil (isBlueBelowRightOfTheLink));
+
+    ASSERT_TRUE (test_support::x11::clickAt (link.x, link.y, 3));
+    EXPECT_FALSE (pumpMessagesUntil ([&] { return ! isBlueBelowRightOfTheLink(); }, 2000))
+        << "a menu opened where the page was clicked";
+    EXPECT_TRUE (launcher.addresses().isEmpty()) << launcher.addresses().joinIntoString (" ");
+
+    ASSERT_TRUE (test_support::x11::clickAt (link.x, link.y, 1));
+    EXPECT_TRUE (pumpMessagesUntil ([&] { return launcher.addresses().size() == 1; }));
+    test_support::pumpMessagesFor (1000);
+    EXPECT_EQ (launcher.addresses(), juce::StringArray ("https://elsewhere.example/link"));
 }
 
 TEST_F (HomePageTest, TheEnginesReaderWaitsForItsHelperInsteadOfSpinning)

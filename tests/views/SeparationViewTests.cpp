@@ -3,6 +3,7 @@
 #include "support/EnumPrinters.h"
 #include "support/ModelTreeFixture.h"
 #include "support/TestEnvironment.h"
+#include "support/ui/TextRoom.h"
 #include "support/views/EngineReports.h"
 #include "ui/LookAndFeelKovraStems.h"
 #include "ui/languages/LanguageManager.h"
@@ -261,4 +262,29 @@ TEST_F (SeparationViewTest, TranslatedCaptionsShrinkToFitTheirButtonsInsteadOfBe
     }
 
     juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
+// A type name longer in translation than the English ones widens the buttons instead of being drawn
+// smaller than its neighbours ("Acompa\u00f1amiento" in Spanish), and every other text of the panel has
+// room too.
+TEST_F (SeparationViewTest, EveryCaptionShowsWholeAtItsSizeInEveryLanguage)
+{
+    UI::LookAndFeelKovraStems lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    LanguageManager languages;
+
+    for (const auto language : {language_ids::english, language_ids::spanish, language_ids::japanese})
+    {
+        SCOPED_TRACE (language);
+        languages.applyLanguage (language);
+        auto& view = makePanel();
+        showProject (0);
+        view.resized();
+
+        EXPECT_EQ (test_support::textsWithoutRoom (view).joinIntoString ("; "), "");
+    }
+
+    panel.reset();
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

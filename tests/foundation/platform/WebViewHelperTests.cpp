@@ -447,3 +447,48 @@ TEST (WebViewHelper, ACallOutOfTheFrameworksOrderIsToldOnce)
     for (auto descriptor : descriptors)
         ::close (descriptor);
 }
+
+// A fork after the helper's, while the web view is being made, is the caller's own: it starts no second
+// helper and is told once.
+TEST (WebViewHelper, AForkAfterTheHelpersIsLeftToTheCallerAndTold)
+{
+    unexpectedCalls().clear();
+    platform::WebViewHelper::reportUnexpectedCallsTo (recordUnexpectedCall);
+    std::vector<int> descriptors;
+    std::vector<pid_t> children;
+    {
+        const platform::WebViewHelper::ScopedStartLimit limit (-1);
+
+        for (int i = 0; i < 2; ++i)
+        {
+            int ends[2] = {-1, -1};
+            ASSERT_EQ (::pipe (ends), 0);
+            descriptors.insert (descriptors.end(), {ends[0], ends[1]});
+        }
+
+        for (int i = 0; i < 2; ++i)
+        {
+            const auto child = ::fork();
+
+            if (child == 0)
+                ::_exit (0);
+
+            ASSERT_GT (child, 0);
+            children.push_back (child);
+        }
+    }
+
+    for (const auto child : children)
+    {
+        int status = -1;
+        EXPECT_EQ (::waitpid (child, &status, 0), child);
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
+    }
+
+    EXPECT_EQ (unexpectedCalls().size(), 1) << unexpectedCalls().joinIntoString ("\n");
+    EXPECT_TRUE (unexpectedCalls()[0].contains ("after its helper")) << unexpectedCalls()[0];
+    platform::WebViewHelper::reportUnexpectedCallsTo (nullptr);
+
+    for (auto descriptor : descriptors)
+        ::close (descriptor);
+}

@@ -1,0 +1,95 @@
+#include "support/ui/TextRoom.h"
+
+#include "foundation/fonts/ApplicationFonts.h"
+#include "ui/LookAndFeelKovraStems.h"
+#include "ui/TextFitter.h"
+
+namespace test_support
+{
+
+namespace
+{
+/** Whether the lines fit the box at some size between the smallest share and the whole. */
+bool fitsBetweenWords (const juce::String& text, const juce::Font& font, juce::Rectangle<float> box)
+{
+    for (auto scale = 1.0f; scale >= smallestTextScale - 0.001f; scale -= 0.05f)
+    {
+        const auto scaled = font.withHeight (font.getHeight() * scale);
+        const auto lines =
+            UI::TextFitter::wrap (text, scaled, box.getWidth(), UI::TextFitter::Breaks::betweenWords);
+        auto widest = 0.0f;
+
+        for (const auto& line : lines)
+            widest = juce::jmax (widest, scaled.getStringWidthFloat (line));
+
+        const auto tallEnough =
+            lines.size() == 1 || (float)lines.size() * scaled.getHeight() <= box.getHeight() + 1.0f;
+
+        if (tallEnough && widest <= box.getWidth())
+            return true;
+    }
+
+    return false;
+}
+
+juce::String describe (const juce::String& text, juce::Rectangle<float> box, float needed)
+{
+    return text + " (" + juce::String (box.getWidth(), 1) + " x " + juce::String (box.getHeight(), 1) +
+           ", needs " + juce::String (needed, 1) + ")";
+}
+
+bool isShowing (const juce::Component& component)
+{
+    return component.isVisible() && component.getWidth() > 0 && component.getHeight() > 0;
+}
+
+void check (juce::Component& component, juce::StringArray& failures)
+{
+    if (! isShowing (component))
+        return;
+
+    if (auto* label = dynamic_cast<juce::Label*> (&component); label != nullptr && ! label->isEditable())
+    {
+        const auto text = label->getText();
+        const auto font = ApplicationFonts::getFontShowing (text, label->getFont());
+        const auto box = label->getLookAndFeel()
+                             .getLabelBorderSize (*label)
+                             .subtractedFrom (label->getLocalBounds())
+                             .toFloat();
+
+        if (text.trim().isNotEmpty() && ! fitsBetweenWords (text, font, box))
+            failures.add (describe (text, box, font.getStringWidthFloat (text)));
+    }
+
+    if (auto* button = dynamic_cast<juce::TextButton*> (&component))
+    {
+        const auto text = button->getButtonText();
+        auto* look = dynamic_cast<UI::LookAndFeelKovraStems*> (&button->getLookAndFeel());
+
+        if (text.trim().isNotEmpty() && look != nullptr)
+        {
+            const auto nominal = ApplicationFonts::getFontShowing (
+                text, look->getTextButtonFont (*button, button->getHeight()));
+            const auto drawn = look->getFittedButtonFont (*button);
+            const auto share = drawn.getHeight() * drawn.getHorizontalScale() /
+                               (nominal.getHeight() * nominal.getHorizontalScale());
+
+            if (share < smallestTextScale - 0.001f)
+                failures.add (
+                    describe (text, button->getLocalBounds().toFloat(), nominal.getStringWidthFloat (text)));
+        }
+    }
+
+    for (auto* child : component.getChildren())
+        check (*child, failures);
+}
+} // namespace
+
+juce::StringArray textsWithoutRoom (juce::Component& root)
+{
+    juce::StringArray failures;
+    check (root, failures);
+    return failures;
+}
+
+} // namespace test_support
