@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -25,6 +24,7 @@
 #include <unistd.h>
 
 #include "benchmarks/SmokeRun.h"
+#include "foundation/platform/ProcFile.h"
 #include "foundation/platform/WebViewHelper.h"
 #include "foundation/settings/SettingsStorage.h"
 #include "foundation/tree/Identifiers.h"
@@ -500,11 +500,10 @@ void constructSeparationPanel (benchmark::State& state)
     }
 }
 
-/** A file of /proc: such files tell no size, so the framework's readers find them empty. */
+/** A file of /proc, through the program's one reader: a process that ends meanwhile reads as gone. */
 juce::String readProcFile (const juce::String& path)
 {
-    std::ifstream in (path.toStdString(), std::ios::binary);
-    const std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+    const auto text = platform::readProcFile (path.toStdString());
     return juce::String::fromUTF8 (text.data(), (int)text.size());
 }
 

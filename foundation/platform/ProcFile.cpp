@@ -10,11 +10,19 @@ namespace platform
 
 std::string readProcFile (const std::string& path)
 {
-    std::string text;
     const auto file = ::open (path.c_str(), O_RDONLY | O_CLOEXEC);
 
     if (file < 0)
-        return text;
+        return {};
+
+    auto text = readProcFile (file);
+    ::close (file);
+    return text;
+}
+
+std::string readProcFile (int file)
+{
+    std::string text;
 
     // readv(): the program's read() is wrapped for the framework's web view, and this is not it.
     char buffer[4096];
@@ -30,7 +38,6 @@ std::string readProcFile (const std::string& path)
             break;
     }
 
-    ::close (file);
     return text;
 }
 

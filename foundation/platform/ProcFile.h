@@ -11,4 +11,7 @@ namespace platform
     for a file that could not be opened. Never throws. Any thread. */
 std::string readProcFile (const std::string& path);
 
+/** The same of a file of /proc opened before, read from where it stands; the caller closes it. */
+std::string readProcFile (int file);
+
 } // namespace platform

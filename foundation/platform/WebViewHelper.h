@@ -42,6 +42,9 @@ public:
         helper has none. The caller owns the descriptor from then on (it does not block). */
     static int takeUserLinkChannel();
 
+    /** How many helpers a start limit killed are still waiting to be reaped. */
+    static int countKilledHelpersNotReaped() noexcept;
+
     /** Takes a text that says what went other than expected. Called from any thread, while the
         framework waits in the call it made: it must not call back into the web view. */
     using UnexpectedCallReporter = void (*) (const char* what);

@@ -34,6 +34,7 @@
 
 #include "foundation/platform/WebViewHelper.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -348,6 +349,12 @@ WebViewHelper::ScopedStartLimit::~ScopedStartLimit()
 int WebViewHelper::takeUserLinkChannel()
 {
     return std::exchange (startedUserLinks, -1);
+}
+
+int WebViewHelper::countKilledHelpersNotReaped() noexcept
+{
+    return (int)std::count_if (endedHelpers.begin(), endedHelpers.end(),
+                               [] (const std::atomic<pid_t>& slot) { return slot.load() > 0; });
 }
 
 void WebViewHelper::reportUnexpectedCallsTo (UnexpectedCallReporter reporter)

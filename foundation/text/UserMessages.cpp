@@ -29,6 +29,7 @@ const std::vector<const char*> texts{
     "Cannot create folder",
     "Unsafe temporary folder",
     "Unable to create a working folder for this session in",
+    "Cannot initialize vesp filter",
 
     // Separations on the service
     "Error uploading file",

@@ -35,7 +35,9 @@ struct CountingWindow final : juce::Component
 // every window is repainted: what the closed one covered must not stay on the screen.
 TEST (WindowRepainter, AWindowClosedAsAnotherOpensRepaintsTheRest)
 {
-    CountingWindow main ({0, 0, 300, 200}), firstMenu ({20, 20, 80, 60}), secondMenu ({120, 20, 80, 60});
+    // The menus lie beside the main window, not over it: the server's exposure of what a closed menu
+    // uncovered cannot repaint the main window, only the repainter can.
+    CountingWindow main ({0, 0, 300, 200}), firstMenu ({400, 20, 80, 60}), secondMenu ({520, 20, 80, 60});
     main.show();
     firstMenu.show();
 

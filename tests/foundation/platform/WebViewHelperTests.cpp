@@ -362,9 +362,12 @@ TEST (WebViewHelper, AKilledHelperThatHadEndedOnItsOwnIsForgottenAtItsReap)
             EXPECT_EQ (::read (events[0], &window, sizeof (window)), -1);
         }
 
+        EXPECT_EQ (platform::WebViewHelper::countKilledHelpersNotReaped(), 1) << "the killed helper is kept";
+
         int status = -1;
         ASSERT_EQ (::waitpid (helper, &status, 0), helper);
         EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "status " << status;
+        EXPECT_EQ (platform::WebViewHelper::countKilledHelpersNotReaped(), 0) << "and forgotten at its reap";
 
         for (auto descriptor : {events[0], events[1], commands[1]})
             ::close (descriptor);
@@ -466,6 +469,9 @@ TEST (WebViewHelper, AForkAfterTheHelpersIsLeftToTheCallerAndTold)
             descriptors.insert (descriptors.end(), {ends[0], ends[1]});
         }
 
+        // The first is the helper (one that ends at once), the second a plain child.
+        ::setenv (silentHelperVariable, "exit", 1);
+
         for (int i = 0; i < 2; ++i)
         {
             const auto child = ::fork();
@@ -473,13 +479,17 @@ TEST (WebViewHelper, AForkAfterTheHelpersIsLeftToTheCallerAndTold)
             if (child == 0)
                 ::_exit (0);
 
-            ASSERT_GT (child, 0);
             children.push_back (child);
         }
+
+        ::unsetenv (silentHelperVariable);
     }
+
+    ASSERT_EQ (children.size(), 2u);
 
     for (const auto child : children)
     {
+        ASSERT_GT (child, 0);
         int status = -1;
         EXPECT_EQ (::waitpid (child, &status, 0), child);
         EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 0);
