@@ -45,6 +45,9 @@ const std::vector<const char*> texts{
     "Server failed to save the result file",
     "Can't download from an unsafe address",
     "Can't reach server for download",
+    "Can't reach server at",
+    "Failed to download",
+    "Download stopped at",
     "SeparationThread unable to create ressource directory to store result",
     "SeparationThread unable to store result",
 
