@@ -1,6 +1,7 @@
 #include "ui/FlexLayout.h"
 
 #include "foundation/fonts/ApplicationFonts.h"
+#include "ui/TextFitter.h"
 
 #include <cmath>
 
@@ -18,6 +19,40 @@ float widthToShow (const juce::Label& label)
 float widthToShow (const juce::Label& label, float laidOutWidth)
 {
     return juce::jmax (laidOutWidth, widthToShow (label));
+}
+
+float widthOfLongestWord (const juce::Label& label)
+{
+    const auto text = label.getText();
+    const auto font = ApplicationFonts::getFontShowing (text, label.getFont());
+    auto widest = 0.0f;
+
+    for (const auto& word : TextFitter::wrap (text, font, 1.0f, TextFitter::Breaks::betweenWords))
+        widest = juce::jmax (widest, font.getStringWidthFloat (word));
+
+    return std::ceil (widest) + (float)label.getBorderSize().getLeftAndRight() + 1.0f;
+}
+
+int heightToShow (const juce::Label& label, int width, int laidOutHeight)
+{
+    // A word wider than the line is drawn a little smaller (never below 85%), which takes more lines.
+    constexpr float smallestScale = 0.85f;
+    const auto text = label.getText();
+    const auto border = label.getBorderSize();
+    const auto room = (float)(width - border.getLeftAndRight());
+    auto font = ApplicationFonts::getFontShowing (text, label.getFont());
+    auto widestWord = 0.0f;
+
+    for (const auto& word : TextFitter::wrap (text, font, 1.0f, TextFitter::Breaks::betweenWords))
+        widestWord = juce::jmax (widestWord, font.getStringWidthFloat (word));
+
+    if (widestWord > room && room > 0.0f)
+        font = font.withHeight (font.getHeight() * juce::jmax (smallestScale, room / widestWord));
+
+    const auto lines = TextFitter::wrap (text, font, room, TextFitter::Breaks::betweenWords);
+    const auto needed =
+        (int)std::ceil ((float)lines.size() * font.getHeight()) + border.getTopAndBottom() + 1;
+    return juce::jmax (laidOutHeight, needed);
 }
 
 float widthToShow (juce::ComboBox& box, float laidOutWidth)

@@ -21,6 +21,13 @@ float widthToShow (const juce::Label& label);
 /** The larger of the width a layout gives the label and the width it needs. */
 float widthToShow (const juce::Label& label, float laidOutWidth);
 
+/** The width the label's longest word needs at its font's full size, with the label's border. */
+float widthOfLongestWord (const juce::Label& label);
+
+/** The larger of the height a layout gives the label and the height its text needs wrapped between
+    words at the given width, at its font's full size. */
+int heightToShow (const juce::Label& label, int width, int laidOutHeight);
+
 /** The larger of the width a layout gives the combo box and the width at which it shows each of its
     items whole beside its arrow. */
 float widthToShow (juce::ComboBox& box, float laidOutWidth);

@@ -269,8 +269,14 @@ void CentralFrameView::layOutImportLabel()
     const auto width = getWidth();
     const auto leftColumn = juce::jmin (width, (int)((double)width * leftColumnShare));
 
-    importLabel->setBounds (0, 0, (int)((double)width * leftColumnShare * (double)webViewShare),
-                            importLabelHeight);
+    // A translation with a longer word than the English gets the width of the column for it, and the
+    // lines it needs: the column has the height.
+    const auto importWidth =
+        juce::jmin (leftColumn, juce::jmax ((int)((double)width * leftColumnShare * (double)webViewShare),
+                                            (int)widthOfLongestWord (*importLabel)));
+    importLabel->setBounds (
+        0, 0, importWidth,
+        juce::jmin (getHeight(), heightToShow (*importLabel, importWidth, importLabelHeight)));
     importLabel->setCentrePosition (leftColumn / 2, getHeight() / 2);
 }
 

@@ -282,6 +282,20 @@ int SeparationView::widestButtonWidth() const
     return widest;
 }
 
+float SeparationView::captionShortfall (float side) const
+{
+    // The room the sides leave the buttons, against what their longest name needs: a translation longer
+    // than the English names takes it from the space that centres the buttons.
+    auto widestCaption = 0;
+
+    for (const auto& button : separationButtons)
+        if (auto* look = dynamic_cast<LookAndFeelKovraStems*> (&button->getLookAndFeel()))
+            widestCaption = juce::jmax (widestCaption, look->getWidthToShowText (*button));
+
+    const auto leftForButtons = (float)getWidth() - 4.0f * edgeMinWidth - 2.0f * side;
+    return juce::jmax (0.0f, (float)(widestCaption * (int)separationButtons.size()) - leftForButtons);
+}
+
 void SeparationView::resized()
 {
     using Direction = juce::FlexBox::Direction;
@@ -317,8 +331,10 @@ void SeparationView::resized()
     auto outer = makeBox (Direction::row, Items::center, Justify::spaceBetween);
     outer.items.add (edge);
     outer.items.add (edge);
-    outer.items.add (
-        flexibleSpace (sideGrow).withMinWidth (0.0f).withMaxWidth (side - optionsLabelWidth).withHeight (bh));
+    outer.items.add (flexibleSpace (sideGrow)
+                         .withMinWidth (0.0f)
+                         .withMaxWidth (juce::jmax (0.0f, side - optionsLabelWidth - captionShortfall (side)))
+                         .withHeight (bh));
     outer.items.add (fixedItem (optionsLabel, optionsLabelWidth, optionsLabelHeight));
     outer.items.add (juce::FlexItem (buttonRow)
                          .withFlex (buttonGrow)

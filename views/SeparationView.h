@@ -55,6 +55,9 @@ public:
 
     /** The width each separation button is laid out at, at most: enough for the longest name. */
     int widestButtonWidth() const;
+
+    /** How much less room than their longest name needs the buttons get beside sides this wide. */
+    float captionShortfall (float side) const;
     void timerCallback() override;
 
     /** The menu hid itself after a press outside it. */

@@ -34,6 +34,8 @@ TabButton::TabButton (const juce::String& name, juce::TabbedButtonBar& bar) : ju
     addAndMakeVisible (titleLabel);
 
     setUpLabel (modifiedLabel, modifiedMarker, markerFontHeight);
+    modifiedLabel.setBorderSize (
+        {1, 0, 1, 0}); // the marker's narrow box holds the mark, not the usual margins
     addChildComponent (modifiedLabel);
 
     auto cross = std::make_unique<TabCloseButton>();

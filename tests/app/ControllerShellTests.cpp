@@ -9,6 +9,8 @@
 #include "support/RecordingLauncher.h"
 #include "support/app/ShellFixture.h"
 #include "support/model/ModelTestSupport.h"
+#include "support/ui/TextRoom.h"
+#include "ui/LookAndFeelKovraStems.h"
 #include "ui/languages/LanguageManager.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -440,4 +442,39 @@ TEST_F (ControllerShellTest, AFailedImportIsToldInTheUsersLanguage)
     }
 
     juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
+// In every language the window's texts (tabs, transport bar, track panels, separation panel) and those of
+// the audio device dialog are drawn whole at their size or near it: a translation gets room.
+TEST_F (ControllerShellTest, TheWindowAndTheAudioDeviceDialogGiveEveryTextRoomInEveryLanguage)
+{
+    UI::LookAndFeelKovraStems lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const auto song = writeWav ("song.wav");
+
+    for (const auto language : {1000, 1001, 1003})
+    {
+        SCOPED_TRACE (language);
+        ASSERT_TRUE (LanguageManager().applyLanguage (language));
+        juce::Typeface::clearTypefaceCache(); // as at a fresh start in the language
+        auto window = std::make_unique<MainWindow> ("KOVRA4STEMS");
+        auto* component = window->getMainComponent();
+        ASSERT_NE (component, nullptr);
+
+        importThroughTheRoot (controllerModelOf (*component), song);
+        test_support::pumpMessagesFor (100);
+        EXPECT_EQ (test_support::textsWithoutRoom (*component).joinIntoString ("; "), "");
+
+        component->showAudioDeviceDialog();
+        ASSERT_NE (component->getAudioDevicePanel(), nullptr);
+        test_support::pumpMessagesFor (50);
+        EXPECT_EQ (test_support::textsWithoutRoom (*component->getAudioDevicePanel()).joinIntoString ("; "),
+                   "");
+
+        UI::MessageDisplayer::deleteInstance();
+        window.reset();
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }
