@@ -1,7 +1,11 @@
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/errors/ErrorLog.h"
+#include "foundation/settings/SettingsStorage.h"
 #include "support/RecordingLauncher.h"
 #include "support/TestEnvironment.h"
+#include "support/ui/TextRoom.h"
+#include "ui/LookAndFeelKovraStems.h"
+#include "ui/languages/LanguageManager.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -273,3 +277,38 @@ TEST_F (MessageDisplayerTest, ACallFromAnotherThreadIsShownOnTheMessageThread)
 }
 
 } // namespace
+
+// A message box gives its texts room in every language: the longest of the program's questions and
+// failure texts, with a path as its detail, are drawn whole at their size.
+TEST_F (MessageDisplayerTest, EveryTextHasRoomInEveryLanguage)
+{
+    settings::SharedSettings holder;
+    settings::setUpStorage (*holder);
+    UI::LookAndFeelKovraStems lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    const auto path = juce::String::fromUTF8 ("/home/ana/M\xc3\xbasica/song.wav");
+
+    for (const auto language : {1000, 1001, 1003})
+    {
+        SCOPED_TRACE (language);
+        ASSERT_TRUE (LanguageManager().applyLanguage (language));
+        juce::Typeface::clearTypefaceCache();
+
+        for (const auto* message :
+             {"All unsaved projects will be lost. Are you sure you want to quit?",
+              "This option requires the application to restart. All unsaved projects will be lost.",
+              "Unable to create project because unable to copy source file to project's ressources directory",
+              "Export failed. Please contact support."})
+        {
+            SCOPED_TRACE (message);
+            const auto id = displayer().showWarning (
+                -1, TRANS (message), path, [] (int) {}, TRANS ("OK"), true, TRANS ("Cancel"));
+            ASSERT_NE (displayer().getDialog (id), nullptr);
+            EXPECT_EQ (test_support::textsWithoutRoom (viewOf (id)).joinIntoString ("; "), "");
+            UI::MessageDisplayer::deleteInstance();
+        }
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}

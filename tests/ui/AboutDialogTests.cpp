@@ -1,5 +1,8 @@
 #include "foundation/settings/SettingsStorage.h"
+#include "support/ui/TextRoom.h"
 #include "ui/AboutDialog.h"
+#include "ui/LookAndFeelKovraStems.h"
+#include "ui/languages/LanguageManager.h"
 
 #include <BuildConfig.h>
 #include <gtest/gtest.h>
@@ -131,3 +134,21 @@ TEST_F (AboutDialogTest, NoticesAndCreditsCanBeReplaced)
 }
 
 } // namespace
+
+// The about box's texts are drawn whole at their size in every language.
+TEST_F (AboutDialogTest, EveryTextHasRoomInEveryLanguage)
+{
+    UI::LookAndFeelKovraStems lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    for (const auto language : {1000, 1001, 1003})
+    {
+        SCOPED_TRACE (language);
+        ASSERT_TRUE (LanguageManager().applyLanguage (language));
+        juce::Typeface::clearTypefaceCache();
+        UI::AboutDialog dialog;
+        EXPECT_EQ (test_support::textsWithoutRoom (dialog).joinIntoString ("; "), "");
+    }
+
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}

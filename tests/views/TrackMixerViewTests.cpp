@@ -5,7 +5,10 @@
 #include "support/CapturedAnalytics.h"
 #include "support/WriteRecorder.h"
 #include "support/model/ModelTestSupport.h"
+#include "support/ui/TextRoom.h"
 #include "support/views/TrackAreaFixture.h"
+#include "ui/LookAndFeelKovraStems.h"
+#include "ui/languages/LanguageManager.h"
 
 namespace
 {
@@ -524,4 +527,30 @@ TEST_F (TrackAreaOverModelTest, NewResultsOfTheShownSeparationGetNewRowsThatReac
     EXPECT_EQ (area->getStemsView(), nullptr);
     EXPECT_EQ (area->getTimeView().getBottom(), area->getOriginalRow().getBottom());
     EXPECT_TRUE (area->getExportSources().stems.empty());
+}
+
+// The track panels' texts (the stem names among them) are drawn whole at their size in every language.
+TEST_F (TrackMixerViewTest, EveryPanelTextHasRoomInEveryLanguage)
+{
+    UI::LookAndFeelKovraStems lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    addSeparation (2, {3, 4});
+
+    for (const auto language : {1000, 1001, 1003})
+    {
+        SCOPED_TRACE (language);
+        ASSERT_TRUE (LanguageManager().applyLanguage (language));
+        juce::Typeface::clearTypefaceCache();
+
+        for (const auto type : {0, 2})
+        {
+            SCOPED_TRACE (type);
+            auto& view = makeShown (type);
+            EXPECT_EQ (test_support::textsWithoutRoom (view).joinIntoString ("; "), "");
+        }
+    }
+
+    area.reset();
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

@@ -3,6 +3,9 @@
 #include "support/EnumPrinters.h"
 #include "support/RecordingLauncher.h"
 #include "support/app/updater/UpdaterTestSupport.h"
+#include "support/ui/TextRoom.h"
+#include "ui/LookAndFeelKovraStems.h"
+#include "ui/languages/LanguageManager.h"
 
 namespace
 {
@@ -173,3 +176,28 @@ TEST_F (UpdaterViewTest, CancelledChooserShowsTheOfferAgain)
 }
 
 } // namespace
+
+// The update dialog's texts, in each of its states, are drawn whole at their size in every language.
+TEST_F (UpdaterViewTest, EveryTextHasRoomInEveryLanguageAndState)
+{
+    UI::LookAndFeelKovraStems lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+
+    for (const auto language : {1000, 1001, 1003})
+    {
+        SCOPED_TRACE (language);
+        ASSERT_TRUE (LanguageManager().applyLanguage (language));
+        juce::Typeface::clearTypefaceCache();
+
+        for (const auto state : {UpdaterView::available, UpdaterView::downloaded})
+        {
+            SCOPED_TRACE (state);
+            UpdaterView view (juce::URL(), offer());
+            view.setState (state);
+            EXPECT_EQ (test_support::textsWithoutRoom (view).joinIntoString ("; "), "");
+        }
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
