@@ -7,6 +7,7 @@
 #include "foundation/dialogs/MessageDisplayer.h"
 #include "foundation/errors/ErrorHandler.h"
 #include "foundation/exceptions/Exceptions.h"
+#include "foundation/fonts/ApplicationFonts.h"
 #include "service/ServerSelector.h"
 #include "ui/Palette.h"
 #include "ui/languages/LanguageTable.h"
@@ -317,8 +318,9 @@ void MainWindow::changeLanguage (bool confirmed)
     }
 
     // The framework keeps the typefaces it resolved, among them the one its default font stood for in
-    // the old language: without this, text would keep the old language's glyphs.
-    juce::Typeface::clearTypefaceCache();
+    // the old language, and the layouts it made with them: without this, text would keep the old
+    // language's glyphs and spacing.
+    ApplicationFonts::forgetResolvedFonts();
 
     // The old content goes first: it saves the window size the new one starts from.
     clearContentComponent();

@@ -88,6 +88,28 @@ juce::Font ApplicationFonts::getFontShowing (const juce::String& text, const juc
     return getMsGothicFont().withHeight (preferred.getHeight());
 }
 
+void ApplicationFonts::forgetResolvedFonts()
+{
+    juce::Typeface::clearTypefaceCache();
+
+    // Each of the framework's drawing calls below keeps the layouts of the last 128 texts it drew, found
+    // by the font's name and size and not by the typeface that name stood for: the default font's text
+    // would keep the old language's glyph positions. As many other texts drawn push them all out.
+    constexpr int keptLayouts = 128;
+    juce::Image scratch (juce::Image::ARGB, 1, 1, true);
+    juce::Graphics g (scratch);
+    const juce::Rectangle<int> area (1, 1);
+
+    for (int i = 0; i <= keptLayouts; ++i)
+    {
+        const auto text = "forget " + juce::String (i);
+        g.drawSingleLineText (text, 0, 0);
+        g.drawMultiLineText (text, 0, 0, 1);
+        g.drawText (text, area.toFloat(), juce::Justification::left, false);
+        g.drawFittedText (text, area, juce::Justification::left, 1);
+    }
+}
+
 bool isJapaneseLanguage()
 {
     settings::SharedSettings properties;

@@ -33,6 +33,10 @@ public:
         fonts only MS Gothic has the Japanese ones. */
     static juce::Font getFontShowing (const juce::String& text, const juce::Font& preferred);
 
+    /** Makes the framework resolve its fonts anew, as at a start in the language now chosen: it keeps
+        the typefaces it resolved, and the layouts of the texts it drew last, by a font's name. */
+    static void forgetResolvedFonts();
+
     JUCE_DECLARE_SINGLETON (ApplicationFonts, false)
 
 private:

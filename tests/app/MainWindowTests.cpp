@@ -298,8 +298,8 @@ TEST_F (MainWindowTest, LanguageChangeAsksFirstAndRebuildsTheContent)
 }
 
 // A language chosen in the running program draws as after a fresh start in it: the framework's own texts
-// (the choosers, their prompts, the menu bar) in a font with that language's glyphs, and a chooser's name
-// label as wide as its text.
+// (the choosers, their prompts, the menu bar, the time display) in a font with that language's glyphs and
+// spacing, and a chooser's name label as wide as its text.
 TEST_F (MainWindowTest, ALanguageChosenInTheRunningProgramDrawsAsAfterAFreshStartInIt)
 {
     UI::LookAndFeelKovraStems lookAndFeel;
@@ -331,6 +331,37 @@ TEST_F (MainWindowTest, ALanguageChosenInTheRunningProgramDrawsAsAfterAFreshStar
         return false;
     };
 
+    // A text drawn in the default font as the framework draws it (it keeps its layouts) and as laid out
+    // afresh: the same pixels, unless a layout made with the old language's font is reused.
+    const auto drawnAsLaidOutNow = []
+    {
+        const juce::Font font (20.0f);
+        const juce::String text ("00:00:000");
+        const juce::Rectangle<int> area (200, 30);
+        juce::Image drawn (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        juce::Image laidOut (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+        {
+            juce::Graphics g (drawn);
+            g.setFont (font);
+            g.drawFittedText (text, area, juce::Justification::centred, 1);
+        }
+        {
+            juce::Graphics g (laidOut);
+            juce::GlyphArrangement arrangement;
+            arrangement.addFittedText (font, text, 0.0f, 0.0f, (float)area.getWidth(),
+                                       (float)area.getHeight(), juce::Justification::centred, 1);
+            arrangement.draw (g);
+        }
+
+        for (int y = 0; y < area.getHeight(); ++y)
+            for (int x = 0; x < area.getWidth(); ++x)
+                if (drawn.getPixelAt (x, y) != laidOut.getPixelAt (x, y))
+                    return false;
+
+        return true;
+    };
+    EXPECT_TRUE (drawnAsLaidOutNow());
+
     const struct
     {
         int language;
@@ -350,6 +381,7 @@ TEST_F (MainWindowTest, ALanguageChosenInTheRunningProgramDrawsAsAfterAFreshStar
         ASSERT_NE (menuBar, nullptr);
         EXPECT_EQ (lookAndFeel.getMenuBarFont (*menuBar, 0, {}).getTypefacePtr()->getName(), change.family);
         EXPECT_TRUE (nameLabelFitsItsText());
+        EXPECT_TRUE (drawnAsLaidOutNow()) << "a text keeps the old language's layout";
     }
 
     window.reset();

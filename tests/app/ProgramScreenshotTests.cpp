@@ -292,7 +292,10 @@ TEST_F (ProgramScreenshotTest, AFourStemProjectWithTheSeparationMenuOpenShowsThe
             import -window root "$3/part.png" && mv "$3/part.png" "$3/before-$i.png"
         done
         xdotool getwindowgeometry --shell "$window" > "$3/part.txt" && mv "$3/part.txt" "$3/geometry.txt"
-        xdotool mousemove --window "$window" $4 $5 click 1
+        # As a user does: the pointer comes to rest on the button, then presses it.
+        xdotool mousemove --window "$window" $4 $5
+        sleep 0.3
+        xdotool click 1
         { xdotool search --onlyvisible --name "KOVRA ZADER"; xdotool getmouselocation; } > "$3/clicked.txt" 2>&1
         for i in $(seq 1 60); do
             [ -e "$3/stop" ] && break

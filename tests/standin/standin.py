@@ -15,7 +15,8 @@ order and the last one repeats. A reply may give "status", "json", "body"
 "cut_after" (announce the whole body, send this many bytes, then hang up),
 "stall_after" (announce the whole body, send this many bytes, then send
 nothing more for "stall_ms", default 30000, before hanging up),
-"body_file" (the body streamed from that file), "no_content_length",
+"body_file" (the body streamed from that file), "hold_until" (answer only once
+that file exists, or after "hold_ms", default 60000), "no_content_length",
 "hang_up" (close the connection without any reply) and "pass" (let the
 built-in separation service below answer this one).
 
@@ -233,6 +234,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self._log(body)
 
         time.sleep(reply.get("delay_ms", 0) / 1000.0)
+
+        if reply.get("hold_until"):
+            deadline = time.monotonic() + reply.get("hold_ms", 60000) / 1000.0
+            while not os.path.exists(reply["hold_until"]) and time.monotonic() < deadline:
+                time.sleep(0.01)
 
         if reply.get("hang_up"):
             self.close_connection = True

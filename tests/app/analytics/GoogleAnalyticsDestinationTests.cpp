@@ -231,17 +231,27 @@ TEST_F (CollectorTest, AnEventLoggedWhileABatchIsUnderWayIsSentOnTheWayOut)
 // late batch is handed over by the test, while the framework's thread still has the last event queued.
 TEST_F (CollectorTest, AShortBatchHandedOverAfterTheStopBeganLosesNothingQueuedBehindIt)
 {
-    // The stop waits for what is queued for at most the first period: a long one, for a busy machine.
+    // The collector holds its answer to the thread's first batch until the test lets it go, so the order
+    // of what follows is the test's, whenever the thread wakes.
+    const auto release = test_support::getTemporaryHome().getNonexistentChildFile ("release", {});
+    collector.setRoutes ("[{\"method\": \"POST\", \"path\": \"/batch\", \"replies\": [{\"status\": 200, "
+                         "\"hold_until\": " +
+                         juce::JSON::toString (release.getFullPathName()) + "}, {\"status\": 200}]}]");
+
     auto destination = makeDestination (5000);
     destination->logEvent (makeEvent ("start", 1));
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return batches().size() == 1; }));
 
-    // The thread now waits out its period; the stop cuts that wait short.
+    // Queued while the thread's batch is under way; then the stop begins, and a batch taken before it
+    // is handed over before any batch has ended since.
     destination->logEvent (makeEvent ("stop", 1));
     std::thread stopper ([&] { destination->sendQueuedEventsAndStop(); });
-    ASSERT_TRUE (test_support::waitUntil ([&] { return destination->isStopping(); }));
+    const auto stopping = test_support::waitUntil ([&] { return destination->isStopping(); });
     destination->logBatchedEvents ({makeEvent ("taken before the stop", 1)});
+
+    ASSERT_TRUE (release.create());
     stopper.join();
+    ASSERT_TRUE (stopping);
 
     juce::StringArray sent;
 
