@@ -8,6 +8,20 @@
 namespace UI
 {
 
+namespace
+{
+/** The width of the text's longest word, where lines may break between words. */
+float widestWordOf (const juce::String& text, const juce::Font& font)
+{
+    auto widest = 0.0f;
+
+    for (const auto& word : TextFitter::wrap (text, font, 1.0f, TextFitter::Breaks::betweenWords))
+        widest = juce::jmax (widest, font.getStringWidthFloat (word));
+
+    return widest;
+}
+} // namespace
+
 float widthToShow (const juce::Label& label)
 {
     const auto text = label.getText();
@@ -25,12 +39,7 @@ float widthOfLongestWord (const juce::Label& label)
 {
     const auto text = label.getText();
     const auto font = ApplicationFonts::getFontShowing (text, label.getFont());
-    auto widest = 0.0f;
-
-    for (const auto& word : TextFitter::wrap (text, font, 1.0f, TextFitter::Breaks::betweenWords))
-        widest = juce::jmax (widest, font.getStringWidthFloat (word));
-
-    return std::ceil (widest) + (float)label.getBorderSize().getLeftAndRight() + 1.0f;
+    return std::ceil (widestWordOf (text, font)) + (float)label.getBorderSize().getLeftAndRight() + 1.0f;
 }
 
 int heightToShow (const juce::Label& label, int width, int laidOutHeight)
@@ -41,10 +50,7 @@ int heightToShow (const juce::Label& label, int width, int laidOutHeight)
     const auto border = label.getBorderSize();
     const auto room = (float)(width - border.getLeftAndRight());
     auto font = ApplicationFonts::getFontShowing (text, label.getFont());
-    auto widestWord = 0.0f;
-
-    for (const auto& word : TextFitter::wrap (text, font, 1.0f, TextFitter::Breaks::betweenWords))
-        widestWord = juce::jmax (widestWord, font.getStringWidthFloat (word));
+    const auto widestWord = widestWordOf (text, font);
 
     if (widestWord > room && room > 0.0f)
         font = font.withHeight (font.getHeight() * juce::jmax (smallestScale, room / widestWord));

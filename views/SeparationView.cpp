@@ -269,11 +269,9 @@ int SeparationView::getMenuButtonRight() const
     return menuButton->getRight();
 }
 
-int SeparationView::widestButtonWidth() const
+int SeparationView::widestCaptionWidth() const
 {
-    // A translated type name longer than the English ones widens every button alike, rather than
-    // showing that one smaller than its neighbours.
-    auto widest = separationButtonWidth;
+    auto widest = 0;
 
     for (const auto& button : separationButtons)
         if (auto* look = dynamic_cast<LookAndFeelKovraStems*> (&button->getLookAndFeel()))
@@ -282,18 +280,19 @@ int SeparationView::widestButtonWidth() const
     return widest;
 }
 
+int SeparationView::widestButtonWidth() const
+{
+    // A translated type name longer than the English ones widens every button alike, rather than
+    // showing that one smaller than its neighbours.
+    return juce::jmax (separationButtonWidth, widestCaptionWidth());
+}
+
 float SeparationView::captionShortfall (float side) const
 {
     // The room the sides leave the buttons, against what their longest name needs: a translation longer
     // than the English names takes it from the space that centres the buttons.
-    auto widestCaption = 0;
-
-    for (const auto& button : separationButtons)
-        if (auto* look = dynamic_cast<LookAndFeelKovraStems*> (&button->getLookAndFeel()))
-            widestCaption = juce::jmax (widestCaption, look->getWidthToShowText (*button));
-
     const auto leftForButtons = (float)getWidth() - 4.0f * edgeMinWidth - 2.0f * side;
-    return juce::jmax (0.0f, (float)(widestCaption * (int)separationButtons.size()) - leftForButtons);
+    return juce::jmax (0.0f, (float)(widestCaptionWidth() * (int)separationButtons.size()) - leftForButtons);
 }
 
 void SeparationView::resized()

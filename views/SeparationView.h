@@ -56,6 +56,9 @@ public:
     /** The width each separation button is laid out at, at most: enough for the longest name. */
     int widestButtonWidth() const;
 
+    /** The width at which the longest name of the buttons shows whole at its size. */
+    int widestCaptionWidth() const;
+
     /** How much less room than their longest name needs the buttons get beside sides this wide. */
     float captionShortfall (float side) const;
     void timerCallback() override;
