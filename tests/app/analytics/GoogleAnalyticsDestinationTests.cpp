@@ -211,15 +211,22 @@ TEST_F (CollectorTest, StopSendsWhatIsQueuedAndNothingAfterwards)
 
 TEST_F (CollectorTest, AnEventLoggedWhileABatchIsUnderWayIsSentOnTheWayOut)
 {
-    // The first batch's reply comes after the stop began: that short batch says nothing about
-    // what was queued behind it.
-    // The stop waits for what is queued for at most the first period.
-    collector.setReply ("POST", "/batch", "{\"status\": 200, \"delay_ms\": 300}, {\"status\": 200}");
+    // The first batch's reply comes after the stop began: that short batch says nothing about what was
+    // queued behind it. The collector holds the reply until the stop has begun, whenever that is.
+    const auto release = test_support::getTemporaryHome().getNonexistentChildFile ("release", {});
+    collector.setRoutes ("[{\"method\": \"POST\", \"path\": \"/batch\", \"replies\": [{\"status\": 200, "
+                         "\"hold_until\": " +
+                         juce::JSON::toString (release.getFullPathName()) + "}, {\"status\": 200}]}]");
     auto destination = makeDestination (1000);
     destination->logEvent (makeEvent ("first", 1));
     ASSERT_TRUE (test_support::pumpMessagesUntil ([&] { return batches().size() == 1; }));
 
     destination->logEvent (makeEvent ("stop", 1));
+    std::thread stopper ([&] { destination->sendQueuedEventsAndStop(); });
+    const auto stopping = test_support::waitUntil ([&] { return destination->isStopping(); });
+    ASSERT_TRUE (release.create());
+    stopper.join();
+    ASSERT_TRUE (stopping);
     destination.reset();
 
     ASSERT_EQ (batches().size(), 2);
