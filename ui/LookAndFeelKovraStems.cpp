@@ -1,6 +1,7 @@
 #include "ui/LookAndFeelKovraStems.h"
 
 #include "foundation/fonts/ApplicationFonts.h"
+#include "ui/FlexLayout.h"
 #include "ui/Palette.h"
 #include "ui/TextFitter.h"
 
@@ -59,10 +60,16 @@ juce::Font LookAndFeelKovraStems::getTextButtonFont (juce::TextButton&, int butt
     return applicationFontOfHeight (juce::jmin (maxControlFontHeight, (float)buttonHeight * 0.6f));
 }
 
+juce::Font LookAndFeelKovraStems::getButtonFontShowing (juce::TextButton& button)
+{
+    return ApplicationFonts::getFontShowing (button.getButtonText(),
+                                             getTextButtonFont (button, button.getHeight()));
+}
+
 juce::Font LookAndFeelKovraStems::getFittedButtonFont (juce::TextButton& button)
 {
     const auto text = button.getButtonText();
-    const auto font = ApplicationFonts::getFontShowing (text, getTextButtonFont (button, button.getHeight()));
+    const auto font = getButtonFontShowing (button);
     const auto room = (float)juce::jmax (0, button.getWidth() - 2 * buttonTextMargin);
     const auto width = font.getStringWidthFloat (text);
 
@@ -82,9 +89,8 @@ juce::Font LookAndFeelKovraStems::getFittedButtonFont (juce::TextButton& button)
 
 int LookAndFeelKovraStems::getWidthToShowText (juce::TextButton& button)
 {
-    const auto text = button.getButtonText();
-    const auto font = ApplicationFonts::getFontShowing (text, getTextButtonFont (button, button.getHeight()));
-    return (int)std::ceil (font.getStringWidthFloat (text)) + 2 * buttonTextMargin + 1;
+    return (int)std::ceil (getButtonFontShowing (button).getStringWidthFloat (button.getButtonText())) +
+           2 * buttonTextMargin + 1;
 }
 
 void LookAndFeelKovraStems::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)
@@ -141,11 +147,7 @@ void LookAndFeelKovraStems::layoutFileBrowserComponent (juce::FileBrowserCompone
         if (auto* label = dynamic_cast<juce::Label*> (child);
             label != nullptr && label->getAttachedComponent() == filenameBox)
         {
-            const auto text = label->getText();
-            const auto needed =
-                label->getBorderSize().getLeftAndRight() +
-                (int)std::ceil (
-                    ApplicationFonts::getFontShowing (text, label->getFont()).getStringWidthFloat (text));
+            const auto needed = (int)widthToShow (*label);
             const auto left = juce::jmax (filenameBox->getX(), currentPathBox->getX() + needed);
             filenameBox->setBounds (
                 filenameBox->getBounds().withLeft (juce::jmin (left, filenameBox->getRight() / 2)));

@@ -37,6 +37,9 @@ public:
                                      juce::TextEditor* filenameBox, juce::Button* goUpButton) override;
 
 protected:
+    /** The button's font at its full size, in a family that has the glyphs of its text. */
+    juce::Font getButtonFontShowing (juce::TextButton&);
+
     /** Draws the label as drawLabel does, showing the given text in place of the label's own. */
     void drawLabelShowing (juce::Graphics&, juce::Label&, const juce::String& text);
 

@@ -56,17 +56,8 @@ const std::vector<const char*> texts{
     "No sign-in is in progress",
 };
 
-bool isKnown (const juce::String& text)
-{
-    for (const auto* known : texts)
-        if (text == known)
-            return true;
-
-    return false;
-}
-
-/** The longest lead of the table that the line starts with, followed by something other than a letter
-    or digit: the variable part. */
+/** The longest text of the table that the line starts with, followed by nothing or by something other
+    than a letter or digit: the variable part. */
 juce::String leadOf (const juce::String& line)
 {
     juce::String longest;
@@ -91,9 +82,6 @@ std::optional<juce::String> translateLine (const juce::String& line)
 
     if (text.isEmpty())
         return line;
-
-    if (isKnown (text))
-        return indent + juce::translate (text);
 
     if (const auto lead = leadOf (text); lead.isNotEmpty())
         return indent + juce::translate (lead) + text.substring (lead.length());
