@@ -3,6 +3,7 @@
 #include "app/DocumentModel.h"
 #include "app/MainComponent.h"
 #include "foundation/dialogs/WindowRepainter.h"
+#include "foundation/platform/OwnedWindows.h"
 #include "ui/LookAndFeelMenu.h"
 #include "ui/languages/LanguageManager.h"
 
@@ -72,6 +73,7 @@ private:
 
     // What a closed menu, chooser or question covered is drawn again at once.
     UI::WindowRepainter windowRepainter;
+    platform::OwnedWindows ownedWindows{*this};
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (MainWindow)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (MainWindow)

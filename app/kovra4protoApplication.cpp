@@ -143,6 +143,10 @@ void kovra4protoApplication::anotherInstanceStarted (const juce::String& command
 
 void kovra4protoApplication::systemRequestedQuit()
 {
+    // Once the quit has begun nothing opens again: the window and its messages are going away.
+    if (quitBegun)
+        return;
+
     if (mainWindow == nullptr || ! mainWindow->hasUnsavedProjects())
     {
         quitApplication (true);
@@ -165,6 +169,9 @@ void kovra4protoApplication::quitSignalReceived()
 {
     // A signal sent again while the question is open means it: the question has already said what is
     // lost, and a session that is ending cannot wait for an answer.
+    if (quitBegun)
+        return;
+
     if (isQuitPromptOpen())
     {
         quitApplication (true);
@@ -176,7 +183,8 @@ void kovra4protoApplication::quitSignalReceived()
 
 bool kovra4protoApplication::isQuitPromptOpen() const
 {
-    const auto* displayer = UI::MessageDisplayer::getInstance();
+    // Never made again here: the quit deletes the displayer and then waits for the home page's engine.
+    const auto* displayer = UI::MessageDisplayer::getInstanceWithoutCreating();
     return displayer != nullptr && quitPromptId >= 0 && displayer->hasMessage (quitPromptId);
 }
 
@@ -189,8 +197,12 @@ void kovra4protoApplication::onQuitPromptClosed (juce::WeakReference<kovra4proto
 
 void kovra4protoApplication::quitApplication (bool confirmed)
 {
-    if (confirmed)
+    if (confirmed && ! quitBegun)
     {
+        quitBegun = true;
+
+        // An open menu draws with the program's look-and-feel, which goes with the application.
+        juce::PopupMenu::dismissAllActiveMenus();
         error_handler::ErrorHandler::getInstance().closeDialog();
         UI::MessageDisplayer::deleteInstance();
 

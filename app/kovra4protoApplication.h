@@ -42,7 +42,8 @@ public:
 
     void memoryWarningReceived() override {}
 
-    /** SIGINT or SIGTERM: quits as the system's request does, and at once while its question is open. */
+    /** SIGINT or SIGTERM: quits as the system's request does, and at once while its question is open;
+        ignored once the quit has begun. */
     void quitSignalReceived();
 
     void quitApplication (bool confirmed);
@@ -59,6 +60,7 @@ private:
 
     std::unique_ptr<MainWindow> mainWindow;
     int quitPromptId = -1;
+    bool quitBegun = false;
     UI::LookAndFeelKovraStems lookAndFeel;
     settings::SharedSettings settingsHolder;
     std::unique_ptr<platform::SingleInstance> singleInstance;

@@ -6,14 +6,20 @@ find_package(JUCE 7.0.5 CONFIG REQUIRED)
 find_package(PkgConfig REQUIRED)
 
 # The wrappers below follow what these sources of the framework do, call by call (the order of the web
-# view's pipes, the name of its reader thread, its fork and its clean-up; the ChildProcess's closes).
-# Another version of them needs the wrappers read against it again before it is built.
+# view's pipes, the name of its reader thread, its fork and its clean-up; the ChildProcess's closes), and
+# the program leans on what three more do: a language switch empties the 128-entry layout caches of the
+# graphics context (foundation/fonts/ApplicationFonts.cpp), and the windows' hints are set as the
+# display's windows are mapped through the framework's table of X calls (foundation/platform/OwnedWindows.cpp).
+# Another version of them needs that code read against it again before it is built.
 # An upgraded framework package is caught at the next build, not only at the next configure: the
 # sources are dependencies of the configure step.
 set(KZ_FRAMEWORK_PACKAGE "juce-modules-source 7.0.5+ds-1 (Debian 12)")
 set(KZ_WRAPPED_FRAMEWORK_SOURCES
     "juce_gui_extra/native/juce_linux_X11_WebBrowserComponent.cpp=fe98d0a8f26409e08d3c51414d3aab97737a9f95807c1e848304d31d00bbd70b"
-    "juce_core/native/juce_posix_SharedCode.h=7bb25511267ac69fb7ab36e4142c92e5fe34827290c519a45855512c6d4facd0")
+    "juce_core/native/juce_posix_SharedCode.h=7bb25511267ac69fb7ab36e4142c92e5fe34827290c519a45855512c6d4facd0"
+    "juce_graphics/contexts/juce_GraphicsContext.cpp=456809eb74f7b2f073b584e92907a4351f33b0aab2fc8aa1e256a5c73dd6b52c"
+    "juce_gui_basics/native/x11/juce_linux_XWindowSystem.cpp=7df227ec74c7c5fabb6cf4047c662d4ef9f873081001ae0a8960baad40024d3d"
+    "juce_gui_basics/native/x11/juce_linux_X11_Symbols.h=33bef54d5193ede05a4f24e0b6cba95345d922acfbf5d78d2789603531d26bc0")
 
 foreach(_kz_entry IN LISTS KZ_WRAPPED_FRAMEWORK_SOURCES)
     string(REPLACE "=" ";" _kz_entry "${_kz_entry}")
@@ -31,12 +37,13 @@ foreach(_kz_entry IN LISTS KZ_WRAPPED_FRAMEWORK_SOURCES)
     file(SHA256 "${_kz_path}" _kz_actual)
 
     if(NOT _kz_actual STREQUAL _kz_expected)
-        message(FATAL_ERROR "${_kz_path} is not the file the wrappers of the framework's calls in "
-                            "foundation/platform/ (WebViewReaderCalls.cpp, ChildProcessOutputCalls.cpp) were "
-                            "written for: they follow ${KZ_FRAMEWORK_PACKAGE} (SHA-256 ${_kz_expected}; this "
+        message(FATAL_ERROR "${_kz_path} is not the file the program's code that leans on the framework's "
+                            "insides was written for (foundation/platform/WebViewReaderCalls.cpp, "
+                            "ChildProcessOutputCalls.cpp, OwnedWindows.cpp, foundation/fonts/ApplicationFonts.cpp): "
+                            "it follows ${KZ_FRAMEWORK_PACKAGE} (SHA-256 ${_kz_expected}; this "
                             "file has ${_kz_actual}). Either install that version of the package (for example "
-                            "apt-get install --allow-downgrades juce-modules-source=7.0.5+ds-1), or read the "
-                            "wrappers against the new file, change them where its calls changed, and update "
+                            "apt-get install --allow-downgrades juce-modules-source=7.0.5+ds-1), or read that "
+                            "code against the new file, change it where the file changed, and update "
                             "its SHA-256 in KZ_WRAPPED_FRAMEWORK_SOURCES in cmake/JuceLibrary.cmake.")
     endif()
 endforeach()
@@ -69,8 +76,13 @@ target_link_options(kovra_juce INTERFACE
 # pipe first (foundation/platform/ChildProcessOutputCalls.cpp, in the program's library). A link-time
 # wrap would change every fdopen() of every library linked with it.
 find_program(KZ_OBJCOPY NAMES objcopy REQUIRED)
+# An objcopy that cannot read an object (a compiler's LTO bitcode) passes over it and still succeeds: the
+# build then checks that the rename took.
+find_program(KZ_NM NAMES nm REQUIRED)
 add_custom_command(TARGET kovra_juce POST_BUILD
                    COMMAND "${KZ_OBJCOPY}" --redefine-sym fdopen=kz_framework_fdopen "$<TARGET_FILE:kovra_juce>"
+                   COMMAND "${CMAKE_COMMAND}" -DNM=${KZ_NM} -DLIBRARY=$<TARGET_FILE:kovra_juce>
+                           -P "${CMAKE_SOURCE_DIR}/cmake/CheckRenamedCall.cmake"
                    VERBATIM)
 
 target_link_libraries(kovra_juce

@@ -13,6 +13,8 @@ namespace UI
 namespace
 {
 constexpr float lineHeight = 14.0f;
+constexpr float noticeMargin = 20.0f;
+constexpr float noticesMinHeight = 100.0f;
 
 const juce::String productName ("KOVRA ZADER");
 
@@ -151,10 +153,18 @@ void AboutDialog::rebuildLayout (float width)
     creditsBox.items.add (centred (*creditsHeaderLabel, width, 20.0f));
     creditsBox.items.add (centred (creditsRowBox, width / 1.5f, 180.0f));
 
+    // A notice keeps its size and takes the lines it needs, clear of the edges: a translation is often
+    // longer than the English line.
     setUpCentredBox (noticesBox, Direction::column, Justify::center);
+    const auto noticeWidth = width - 2.0f * noticeMargin;
+    auto noticesHeight = 0.0f;
 
     for (const auto& notice : noticeLabels)
-        noticesBox.items.add (centred (*notice, width, lineHeight));
+    {
+        const auto height = (float)heightToShow (*notice, (int)noticeWidth, (int)lineHeight);
+        noticesBox.items.add (centred (*notice, noticeWidth, height));
+        noticesHeight += height;
+    }
 
     setUpCentredBox (mainBox, Direction::column, Justify::center);
     mainBox.items.add (centred (*logo, 60.0f, 60.0f).withMinHeight (60.0f).withMaxHeight (60.0f));
@@ -162,7 +172,7 @@ void AboutDialog::rebuildLayout (float width)
     mainBox.items.add (centred (titleBox, width, 40.0f));
     mainBox.items.add (fixedItem (width, 10.0f).withAlignSelf (juce::FlexItem::AlignSelf::center));
     mainBox.items.add (centred (creditsBox, width, 200.0f));
-    mainBox.items.add (centred (noticesBox, width, 100.0f));
+    mainBox.items.add (centred (noticesBox, width, juce::jmax (noticesMinHeight, noticesHeight)));
     mainBox.items.add (centred (*copyrightLabel, width, lineHeight));
 }
 

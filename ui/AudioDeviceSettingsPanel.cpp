@@ -1,7 +1,10 @@
 #include "ui/AudioDeviceSettingsPanel.h"
 
 #include "ui/AudioDeviceDialog.h"
+#include "ui/FlexLayout.h"
 #include "ui/Palette.h"
+
+#include <cmath>
 
 namespace UI
 {
@@ -375,9 +378,26 @@ void AudioDeviceSettingsPanel::resized()
 
     const auto h = dialog->getItemHeight();
     const auto space = h / 4;
-    const auto x0 = proportionOfWidth (0.35f);
-    const auto w = proportionOfWidth (0.6f);
+
+    // The labels' column takes the width its longest label needs at its size (a translation is often
+    // longer than the English), up to most of the panel; the boxes take what is left.
+    auto labelsWidth = proportionOfWidth (0.35f);
+
+    for (auto* label :
+         {outputDeviceLabel.get(), outputChanLabel.get(), sampleRateLabel.get(), bufferSizeLabel.get()})
+        if (label != nullptr)
+            labelsWidth = juce::jmax (labelsWidth, (int)std::ceil (widthToShow (*label)));
+
+    const auto x0 = juce::jmin (labelsWidth, proportionOfWidth (0.6f));
+    const auto w = getWidth() - x0 - proportionOfWidth (0.05f);
     auto y = 0;
+
+    // A label attached to a box measures itself in a font that may lack its glyphs: it is given the column.
+    const auto placeLabelOf = [x0] (juce::Label* label, const juce::Component& box)
+    {
+        if (label != nullptr)
+            label->setBounds (0, box.getY(), x0, box.getHeight());
+    };
 
     if (outputDeviceDropDown != nullptr)
     {
@@ -391,6 +411,7 @@ void AudioDeviceSettingsPanel::resized()
         }
 
         outputDeviceDropDown->setBounds (row);
+        placeLabelOf (outputDeviceLabel.get(), *outputDeviceDropDown);
         y += h + space;
     }
 
@@ -415,6 +436,7 @@ void AudioDeviceSettingsPanel::resized()
 
         box->setVisible (true);
         box->setBounds (x0, y, w, h);
+        placeLabelOf (box == sampleRateDropDown.get() ? sampleRateLabel.get() : bufferSizeLabel.get(), *box);
         y += h + space;
     }
 

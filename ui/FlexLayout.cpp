@@ -61,11 +61,18 @@ int heightToShow (const juce::Label& label, int width, int laidOutHeight)
     return juce::jmax (laidOutHeight, needed);
 }
 
-float widthToShow (juce::ComboBox& box, float laidOutWidth)
+float widthToShow (juce::ComboBox& box, float laidOutWidth, float laidOutHeight)
 {
     // The framework's combo box keeps 30 pixels beside its text for the arrow, and its label's border.
     constexpr float arrowRoom = 30.0f;
-    const auto font = box.getLookAndFeel().getComboBoxFont (box);
+
+    // The font follows the box's height; a box not laid out yet is measured at the height it will have.
+    juce::ComboBox sized;
+    sized.setLookAndFeel (&box.getLookAndFeel());
+    sized.setSize (juce::jmax (1, box.getWidth()),
+                   box.getHeight() > 0 ? box.getHeight() : (int)laidOutHeight);
+    const auto font = box.getLookAndFeel().getComboBoxFont (sized);
+    sized.setLookAndFeel (nullptr);
     const juce::Label measure;
     auto widest = laidOutWidth;
 

@@ -29,8 +29,9 @@ float widthOfLongestWord (const juce::Label& label);
 int heightToShow (const juce::Label& label, int width, int laidOutHeight);
 
 /** The larger of the width a layout gives the combo box and the width at which it shows each of its
-    items whole beside its arrow. */
-float widthToShow (juce::ComboBox& box, float laidOutWidth);
+    items whole beside its arrow, in the font of a box of its height (the height the layout gives it,
+    where it has none yet). */
+float widthToShow (juce::ComboBox& box, float laidOutWidth, float laidOutHeight);
 
 /** Empty room that takes the given share of what its box has left over. */
 juce::FlexItem flexibleSpace (float grow);

@@ -40,7 +40,7 @@ void FormatParameterViewFlac::rebuildLayout()
 {
     const auto labelWidth = labelColumnWidth();
     const auto pairWidth = labelWidth + boxWidth;
-    const auto qualityWidth = widthToShow (*qualityBox, boxWidth);
+    const auto qualityWidth = widthToShow (*qualityBox, boxWidth, rowHeight);
 
     fillPairBox (sampleRatePair, *sampleRateLabel, labelWidth, *sampleRateBox, boxWidth);
     fillPairBox (bitDepthPair, *bitDepthLabel, labelWidth, *bitDepthBox, boxWidth);

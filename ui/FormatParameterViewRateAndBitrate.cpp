@@ -40,7 +40,7 @@ void FormatParameterViewRateAndBitrate::rebuildLayout()
 {
     // The bit-rate row ends where the sample-rate row does, whatever the width of its box.
     const auto labelWidth = labelColumnWidth();
-    const auto bitrateWidth = widthToShow (*bitRateBox, bitrateBoxWidth);
+    const auto bitrateWidth = widthToShow (*bitRateBox, bitrateBoxWidth, rowHeight);
     const auto rowRoom = sampleRateBoxWidth + sampleRateSpacerWidth;
     const auto lineWidth = lineMargin + labelWidth + juce::jmax (rowRoom, bitrateWidth);
 

@@ -155,6 +155,12 @@ void LookAndFeelKovraStems::layoutFileBrowserComponent (juce::FileBrowserCompone
     }
 }
 
+TextFitter::Fitted LookAndFeelKovraStems::fitLabelText (juce::Label& label, const juce::String& text)
+{
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
+    return TextFitter::fit (text, ApplicationFonts::getFontShowing (text, label.getFont()), area);
+}
+
 void LookAndFeelKovraStems::drawLabel (juce::Graphics& g, juce::Label& label)
 {
     drawLabelShowing (g, label, label.getText());
@@ -171,8 +177,7 @@ void LookAndFeelKovraStems::drawLabelShowing (juce::Graphics& g, juce::Label& la
         // Broken into lines here, between characters too where the text has no spaces, and made smaller
         // where the lines would not fit: the framework's layout breaks at spaces only.
         const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds()).toFloat();
-        const auto fitted =
-            TextFitter::fit (text, ApplicationFonts::getFontShowing (text, label.getFont()), area);
+        const auto fitted = fitLabelText (label, text);
 
         juce::AttributedString attributed;
         attributed.append (fitted.text, fitted.font,

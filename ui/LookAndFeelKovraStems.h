@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/LookAndFeelMenu.h"
+#include "ui/TextFitter.h"
 
 namespace UI
 {
@@ -24,6 +25,9 @@ public:
 
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
+
+    /** The lines and the font drawLabel draws the text in, in the label's box. */
+    TextFitter::Fitted fitLabelText (juce::Label&, const juce::String& text);
 
     /** The default sans-serif font, which the framework's own components draw their text in (choosers,
         alerts, tooltips, title bars), is MS Gothic in Japanese: the platform's default has no Japanese

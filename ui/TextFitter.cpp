@@ -9,9 +9,10 @@ constexpr float minimumScale = 0.5f;
 constexpr float scaleStep = 0.05f;
 
 /** A label of this many words or fewer reads best on one line, a little smaller where need be; much
-    smaller, it reads worse than on two lines. */
+    smaller, it reads worse than on two lines. No text of the program's layouts is drawn smaller than
+    this share of its size where its box has room for the lines it needs. */
 constexpr int maxWordsOfAShortLabel = 3;
-constexpr float minimumOneLineScale = 0.8f;
+constexpr float minimumOneLineScale = 0.85f;
 
 // A line may not begin with these (closing marks, small kana, the prolonged sound mark) nor end with
 // the opening ones.
@@ -197,7 +198,10 @@ TextFitter::Fitted TextFitter::fit (const juce::String& text, const juce::Font& 
         return fitted;
 
     if (! fitAtSomeScale (text, font, box, Breaks::betweenWords, minimumScale, fitted))
+    {
         fitAtSomeScale (text, font, box, Breaks::anywhere, minimumScale, fitted);
+        fitted.wordsWhole = false;
+    }
 
     return fitted;
 }

@@ -19,6 +19,9 @@ public:
     {
         juce::String text;
         juce::Font font;
+
+        /** False where a word had to be broken over two lines. */
+        bool wordsWhole = true;
     };
 
     /** Where lines may break: nowhere (a line for each paragraph), between words only (at spaces, and
@@ -35,7 +38,7 @@ public:
     static juce::StringArray wrap (const juce::String& text, const juce::Font& font, float width,
                                    Breaks breaks = Breaks::anywhere);
 
-    /** The largest size of the font at which the text fits the box: on one line at four fifths of the
+    /** The largest size of the font at which the text fits the box: on one line at 85% of the
         size or more for a label of up to three words, else wrapped between words at half the size or
         more; where none does, the largest at which it fits wrapped anywhere. A single line never
         shrinks for the box's height alone. */

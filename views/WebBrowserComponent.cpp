@@ -20,6 +20,9 @@ namespace
 /** How long the reader must be found waiting for the paused helper, check after check. */
 constexpr juce::uint32 idleForMs = 20;
 
+/** How often the page looks for a menu or a box opened over it. */
+constexpr int shieldCheckIntervalMs = 20;
+
 /** Links the helper told of and no navigation asked for yet; older ones go first. */
 constexpr int maxClickedLinks = 32;
 
@@ -36,6 +39,10 @@ WebBrowserComponent::NativeWebBrowser::NativeWebBrowser (const WebEngineProcess:
       userLinks (platform::WebViewHelper::takeUserLinkChannel())
 {
     WebBrowserReleaser::track (*this);
+
+    // A menu or a box gives no sign of opening or closing: it is looked for often enough that the shield
+    // is up before a hand can move from the menu to the page.
+    startTimer (shieldCheckIntervalMs);
 }
 
 WebBrowserComponent::NativeWebBrowser::~NativeWebBrowser()
@@ -78,6 +85,8 @@ void WebBrowserComponent::NativeWebBrowser::close()
         return;
 
     closing = true;
+    stopTimer();
+    shield.remove();
 
     if (auto* parent = getParentComponent())
         parent->removeChildComponent (this);
@@ -167,7 +176,36 @@ void WebBrowserComponent::NativeWebBrowser::heard (const platform::PointerClickW
     // Nothing of the framework's is drawn over the engine's window, so a click within this view's
     // bounds on this window (and no window stacked over it) went to the page. The latest press decides:
     // a link the engine reports as clicked comes from it, so any other press takes back one that went before.
-    clickedOnPage = click.primary && onThisWindow && getScreenBounds().contains (position);
+    const auto onPage = onThisWindow && getScreenBounds().contains (position);
+    clickedOnPage = click.primary && onPage && ! isBehindModalComponent();
+
+    // The page is behind an open menu or box, as the rest of the window is: the press is an attempt to
+    // use the window, which closes a menu and nothing else, and brings a box back to the front.
+    if (onPage && isBehindModalComponent())
+        if (auto* modal = juce::Component::getCurrentlyModalComponent())
+            modal->inputAttemptWhenModal();
+}
+
+bool WebBrowserComponent::NativeWebBrowser::isBehindModalComponent() const
+{
+    auto* modal = juce::Component::getCurrentlyModalComponent();
+    return modal != nullptr && ! isParentOf (modal) && modal != this;
+}
+
+void WebBrowserComponent::NativeWebBrowser::updateShield()
+{
+    if (! closing && hasEngine() && isShowing() && isBehindModalComponent())
+    {
+        shield.cover (*this);
+        return;
+    }
+
+    shield.remove();
+}
+
+void WebBrowserComponent::NativeWebBrowser::timerCallback()
+{
+    updateShield();
 }
 
 bool WebBrowserComponent::NativeWebBrowser::takeUserClick (const juce::String& address)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "foundation/platform/InputShield.h"
 #include "foundation/platform/PointerClickWatcher.h"
 #include "views/HomePagePolicy.h"
 #include "views/PageLoadFilter.h"
@@ -45,7 +46,9 @@ public:
         into the page, within moments of it; any other navigation off the origin, a frame's or a
         script's, loads nothing and opens nothing. Clicks are heard through the display, as the
         engine's window takes them itself. */
-    class NativeWebBrowser : public juce::WebBrowserComponent, public juce::ActionBroadcaster
+    class NativeWebBrowser : public juce::WebBrowserComponent,
+                             public juce::ActionBroadcaster,
+                             private juce::Timer
     {
     public:
         /** Starts the engine; the snapshot, taken just before, tells its helper and reader apart. */
@@ -79,6 +82,14 @@ public:
         void handOver (const juce::String& address, bool userStarted) const;
         void heard (const platform::PointerClickWatcher::Click& click);
 
+        /** A menu or a box is open: the window, the page with it, takes no input. */
+        bool isBehindModalComponent() const;
+
+        /** Behind an open menu or box the page lies under a shield, which hands its clicks to the window:
+            they close the menu, or bring the box back, and never reach the page. */
+        void updateShield();
+        void timerCallback() override;
+
         /** Reads what the helper has told of the links the user clicked. */
         void readUserLinks();
 
@@ -102,6 +113,7 @@ public:
         juce::String unfinishedLine;
         juce::StringArray clickedLinks;
         platform::PointerClickWatcher clicks{[this] (const auto& click) { heard (click); }};
+        platform::InputShield shield;
 
         JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (NativeWebBrowser)
     };

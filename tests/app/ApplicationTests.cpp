@@ -192,6 +192,11 @@ TEST_F (ApplicationTest, ASecondQuitSignalWhileTheQuestionIsOpenQuitsWithoutAski
     EXPECT_TRUE (messageLoopStops());
     EXPECT_EQ (dialogUnder (id), nullptr);
 
+    // A third signal while the program ends opens nothing and makes no displayer again.
+    application.quitSignalReceived();
+    application.systemRequestedQuit();
+    EXPECT_EQ (UI::MessageDisplayer::getInstanceWithoutCreating(), nullptr);
+
     application.shutdown();
 }
 

@@ -238,8 +238,8 @@ TEST_F (ControllerShellTest, TheShownProjectsTrackAreaFillsTheCentreAndTakesTheS
     auto& source = area->getOriginalRow().getPanel().getSourceButton();
     EXPECT_TRUE (source.getToggleState()) << "a project without stems plays its source";
     source.triggerClick();
-    test_support::pumpMessagesFor (50);
-    EXPECT_EQ (area->getOriginalRow().getTrackNode()[ids::activated], juce::var (false));
+    EXPECT_TRUE (test_support::pumpMessagesUntil (
+        [area] { return area->getOriginalRow().getTrackNode()[ids::activated] == juce::var (false); }));
 
     // On the home page the scrolling commands only change the setting.
     tabs->showHomeTab();
@@ -386,9 +386,9 @@ TEST_F (ControllerShellTest, AFailedImportShowsTheHomeTabAndTheProjectsTabCanBeC
     const auto unreadable = folder.getChildFile ("noise.wav");
     ASSERT_TRUE (unreadable.replaceWithData (noise.getData(), noise.getSize()));
     importThroughTheRoot (model, unreadable);
-    test_support::pumpMessagesFor (50);
 
-    ASSERT_FALSE (model_test::shownMessages().isEmpty()) << "the failure is told";
+    ASSERT_TRUE (test_support::pumpMessagesUntil ([] { return ! model_test::shownMessages().isEmpty(); }))
+        << "the failure is told";
     EXPECT_EQ (KovraValueTree::getInt (root, ids::crtProject), -1);
     EXPECT_EQ (tabs->getTabNames(), juce::StringArray ({"home", "song", "+"}));
     EXPECT_EQ (tabs->getCurrentTabIndex(), 0) << "the tabs show what the view shows";
@@ -462,12 +462,21 @@ TEST_F (ControllerShellTest, TheWindowAndTheAudioDeviceDialogGiveEveryTextRoomIn
         ASSERT_NE (component, nullptr);
 
         importThroughTheRoot (controllerModelOf (*component), song);
-        test_support::pumpMessagesFor (100);
+
+        // Measured once the project's panels show: measuring fewer texts would pass for room.
+        const auto projectShows = [component]
+        {
+            auto* area = component->getCentralFrame()->getTrackMixerView();
+            return area != nullptr && area->isShowing() && area->getOriginalRow().getPanel().isShowing() &&
+                   component->getSeparationPanel()->isShowing();
+        };
+        ASSERT_TRUE (test_support::pumpMessagesUntil (projectShows));
         EXPECT_EQ (test_support::textsWithoutRoom (*component).joinIntoString ("; "), "");
 
         component->showAudioDeviceDialog();
         ASSERT_NE (component->getAudioDevicePanel(), nullptr);
-        test_support::pumpMessagesFor (50);
+        ASSERT_TRUE (test_support::pumpMessagesUntil (
+            [component] { return component->getAudioDevicePanel()->isShowing(); }));
         EXPECT_EQ (test_support::textsWithoutRoom (*component->getAudioDevicePanel()).joinIntoString ("; "),
                    "");
 

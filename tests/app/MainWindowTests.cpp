@@ -331,32 +331,59 @@ TEST_F (MainWindowTest, ALanguageChosenInTheRunningProgramDrawsAsAfterAFreshStar
         return false;
     };
 
-    // A text drawn in the default font as the framework draws it (it keeps its layouts) and as laid out
-    // afresh: the same pixels, unless a layout made with the old language's font is reused.
+    // A text drawn in the default font by each of the framework's drawing calls that keep their layouts,
+    // and as laid out afresh: the same pixels, unless a layout made with the old language's font is reused.
     const auto drawnAsLaidOutNow = []
     {
         const juce::Font font (20.0f);
         const juce::String text ("00:00:000");
         const juce::Rectangle<int> area (200, 30);
-        juce::Image drawn (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-        juce::Image laidOut (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
-        {
-            juce::Graphics g (drawn);
-            g.setFont (font);
-            g.drawFittedText (text, area, juce::Justification::centred, 1);
-        }
-        {
-            juce::Graphics g (laidOut);
-            juce::GlyphArrangement arrangement;
-            arrangement.addFittedText (font, text, 0.0f, 0.0f, (float)area.getWidth(),
-                                       (float)area.getHeight(), juce::Justification::centred, 1);
-            arrangement.draw (g);
-        }
+        const auto width = (float)area.getWidth();
+        const auto height = (float)area.getHeight();
 
-        for (int y = 0; y < area.getHeight(); ++y)
-            for (int x = 0; x < area.getWidth(); ++x)
-                if (drawn.getPixelAt (x, y) != laidOut.getPixelAt (x, y))
-                    return false;
+        const struct
+        {
+            std::function<void (juce::Graphics&)> cached;
+            std::function<void (juce::GlyphArrangement&)> fresh;
+        } calls[] = {
+            {[&] (juce::Graphics& g) { g.drawSingleLineText (text, 4, 22); },
+             [&] (juce::GlyphArrangement& a) { a.addLineOfText (font, text, 4.0f, 22.0f); }},
+            {[&] (juce::Graphics& g) { g.drawMultiLineText (text, 4, 22, area.getWidth()); },
+             [&] (juce::GlyphArrangement& a)
+             { a.addJustifiedText (font, text, 4.0f, 22.0f, width, juce::Justification::left, 0.0f); }},
+            {[&] (juce::Graphics& g) { g.drawText (text, area, juce::Justification::centred, false); },
+             [&] (juce::GlyphArrangement& a)
+             {
+                 a.addCurtailedLineOfText (font, text, 0.0f, 0.0f, width, false);
+                 a.justifyGlyphs (0, a.getNumGlyphs(), 0.0f, 0.0f, width, height,
+                                  juce::Justification::centred);
+             }},
+            {[&] (juce::Graphics& g) { g.drawFittedText (text, area, juce::Justification::centred, 1); },
+             [&] (juce::GlyphArrangement& a)
+             { a.addFittedText (font, text, 0.0f, 0.0f, width, height, juce::Justification::centred, 1); }},
+        };
+
+        for (const auto& call : calls)
+        {
+            juce::Image drawn (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+            juce::Image laidOut (juce::Image::ARGB, area.getWidth(), area.getHeight(), true);
+            {
+                juce::Graphics g (drawn);
+                g.setFont (font);
+                call.cached (g);
+            }
+            {
+                juce::Graphics g (laidOut);
+                juce::GlyphArrangement arrangement;
+                call.fresh (arrangement);
+                arrangement.draw (g);
+            }
+
+            for (int y = 0; y < area.getHeight(); ++y)
+                for (int x = 0; x < area.getWidth(); ++x)
+                    if (drawn.getPixelAt (x, y) != laidOut.getPixelAt (x, y))
+                        return false;
+        }
 
         return true;
     };

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <optional>
 
 namespace
 {
@@ -292,9 +293,8 @@ TEST_F (ProgramScreenshotTest, AFourStemProjectWithTheSeparationMenuOpenShowsThe
             import -window root "$3/part.png" && mv "$3/part.png" "$3/before-$i.png"
         done
         xdotool getwindowgeometry --shell "$window" > "$3/part.txt" && mv "$3/part.txt" "$3/geometry.txt"
-        # As a user does: the pointer comes to rest on the button, then presses it.
-        xdotool mousemove --window "$window" $4 $5
-        sleep 0.3
+        # As a user does: the pointer is on the button (the display says so), then presses it.
+        xdotool mousemove --sync --window "$window" $4 $5
         xdotool click 1
         { xdotool search --onlyvisible --name "KOVRA ZADER"; xdotool getmouselocation; } > "$3/clicked.txt" 2>&1
         for i in $(seq 1 60); do
@@ -552,4 +552,178 @@ TEST_F (ProgramScreenshotTest, AClosedFileChooserLeavesNothingOfItselfOnTheWindo
 
     if (best < 0.98f && last.existsAsFile())
         last.copyFileTo (juce::File (KZ_TEST_BINARY_DIR).getChildFile ("program-chooser-leftover.png"));
+}
+
+namespace
+{
+const juce::Colour pageGreen (0xff20c040);
+
+/** The values of a "KEY=value" file, as xdotool's --shell output writes them. */
+juce::StringPairArray readShellValues (const juce::File& file)
+{
+    juce::StringPairArray values;
+
+    for (const auto& line : juce::StringArray::fromLines (file.loadFileAsString()))
+        values.set (line.upToFirstOccurrenceOf ("=", false, false).trim(),
+                    line.fromFirstOccurrenceOf ("=", false, false).trim());
+
+    return values;
+}
+
+juce::Rectangle<int> boundsIn (const juce::StringPairArray& values, const juce::String& prefix)
+{
+    return {values[prefix + "X"].getIntValue(), values[prefix + "Y"].getIntValue(),
+            values[prefix + "WIDTH"].getIntValue(), values[prefix + "HEIGHT"].getIntValue()};
+}
+
+/** A point of the page inside the window and well away from the box, or nothing while the page is not shown.
+ */
+std::optional<juce::Point<int>> pagePointBeside (const juce::Image& shot, juce::Rectangle<int> window,
+                                                 juce::Rectangle<int> box)
+{
+    const auto avoid = box.expanded (30);
+
+    for (int y = window.getY() + 100; y < window.getBottom() - 60; y += 10)
+        for (int x = window.getX() + 30; x < window.getRight() - 30; x += 10)
+            if (! avoid.contains (x, y) && count (shot, {x - 8, y - 8, 17, 17}, pageGreen, 6) == 17 * 17)
+                return juce::Point<int> (x, y);
+
+    return std::nullopt;
+}
+} // namespace
+
+// With a window manager: the box the start opens is the main window's dialog, kept above it. Clicks on the
+// home page beside it bring nothing over it and open nothing; once the box is answered, a click opens the
+// link.
+TEST (ProgramScreenshot, ABoxStaysAboveTheWindowAndThePageUnderItOpensNothing)
+{
+    const auto folder = test_support::getTemporaryHome().getChildFile ("boxes");
+    const auto shots = folder.getChildFile ("shots");
+    ASSERT_TRUE (shots.getChildFile ("bin").createDirectory());
+
+    const auto notAProject = folder.getChildFile ("broken.kov4r");
+    ASSERT_TRUE (notAProject.replaceWithText ("not a project"));
+
+    // The home page is one big link.
+    const auto page = folder.getChildFile ("page.html");
+    ASSERT_TRUE (page.replaceWithText (
+        "<html><body style=\"margin:0\"><a href=\"https://example.invalid/away\" style=\"display:block;"
+        "width:100vw;height:100vh;background:#20c040\"></a></body></html>"));
+
+    // The user's browser: records what it is asked to open.
+    const auto opened = shots.getChildFile ("opened.txt");
+    const auto opener = shots.getChildFile ("bin/xdg-open");
+    ASSERT_TRUE (opener.replaceWithText (
+        "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened.getFullPathName() + "'\n", false, false, "\n"));
+    ASSERT_TRUE (opener.setExecutePermission (true));
+
+    // Each step writes what it saw to a file of its own and waits for the test's go, given as a file.
+    const juce::String script = R"script(
+        export PATH="$2/bin:$PATH" KZ_TEST_HOME_PAGE="$4"
+        openbox > "$2/openbox.log" 2>&1 &
+        for i in $(seq 1 200); do
+            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+            sleep 0.05
+        done
+        "$1" "$3" > "$2/program.log" 2>&1 &
+        program=$!
+        main=$(xdotool search --sync --onlyvisible --name "^KOVRA ZADER$" | head -n 1)
+        box=$(xdotool search --sync --onlyvisible --name "^Warning$" | head -n 1)
+        {
+            echo "MAIN=$main"; echo "BOX=$box"
+            xdotool getwindowgeometry --shell "$main" | sed 's/^/MAIN_/'
+            xdotool getwindowgeometry --shell "$box" | sed 's/^/BOX_/'
+            xprop -id "$box" WM_TRANSIENT_FOR _NET_WM_WINDOW_TYPE
+        } > "$2/part.txt" && mv "$2/part.txt" "$2/windows.txt"
+
+        # Photographed until the test has found the page beside the box.
+        for i in $(seq 1 240); do
+            [ -e "$2/page-at" ] && break
+            sleep 0.5
+            import -window root "$2/part.png" && mv "$2/part.png" "$2/page-$i.png"
+        done
+        read x y < "$2/page-at"
+        for n in 1 2 3; do xdotool mousemove --sync "$x" "$y" click 1; done
+        xprop -root _NET_CLIENT_LIST_STACKING > "$2/part.txt" && mv "$2/part.txt" "$2/stacking.txt"
+        import -window root "$2/after-clicks.png"
+
+        # The box answered, the page takes the click.
+        xdotool windowactivate --sync "$box" key Escape
+        for i in $(seq 1 600); do
+            xdotool search --onlyvisible --name "^Warning$" > /dev/null || break
+            sleep 0.05
+        done
+        xdotool mousemove --sync "$x" "$y" click 1
+        for i in $(seq 1 600); do [ -s "$2/opened.txt" ] && break; sleep 0.05; done
+        kill -TERM "$program"
+        for i in $(seq 1 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
+        kill -KILL "$program" 2>/dev/null
+        wait "$program"
+        exit 0
+    )script";
+    juce::ChildProcess display;
+    ASSERT_TRUE (display.start (
+        juce::StringArray{"timeout", "240", "xvfb-run", "-a", "-s", "-screen 0 1366x768x24", "bash", "-c",
+                          script, "boxes", KZ_APP_BINARY, shots.getFullPathName(),
+                          notAProject.getFullPathName(), juce::URL (page).toString (false)},
+        0));
+    const auto log = [&] { return shots.getChildFile ("program.log").loadFileAsString(); };
+    const auto awaitFile = [&] (const juce::String& name)
+    {
+        return test_support::pumpMessagesUntil (
+                   [&] { return shots.getChildFile (name).existsAsFile() || ! display.isRunning(); }) &&
+               shots.getChildFile (name).existsAsFile();
+    };
+
+    ASSERT_TRUE (awaitFile ("windows.txt")) << log();
+    const auto windows = readShellValues (shots.getChildFile ("windows.txt"));
+    const auto mainId = windows["MAIN"].getLargeIntValue();
+    const auto boxId = windows["BOX"].getLargeIntValue();
+    const auto properties = shots.getChildFile ("windows.txt").loadFileAsString();
+    EXPECT_TRUE (
+        properties.contains ("WM_TRANSIENT_FOR(WINDOW): window id # 0x" + juce::String::toHexString (mainId)))
+        << properties;
+    EXPECT_TRUE (properties.contains ("_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG"))
+        << properties;
+
+    // The page beside the box, once it shows.
+    std::optional<juce::Point<int>> pageAt;
+    juce::File lastShot;
+
+    for (int i = 1; i <= 240 && ! pageAt.has_value(); ++i)
+    {
+        const auto shot = shots.getChildFile ("page-" + juce::String (i) + ".png");
+
+        if (! awaitFile (shot.getFileName()))
+            break;
+
+        lastShot = shot;
+        pageAt = pagePointBeside (juce::ImageFileFormat::loadFrom (shot), boundsIn (windows, "MAIN_"),
+                                  boundsIn (windows, "BOX_"));
+    }
+
+    ASSERT_TRUE (pageAt.has_value()) << "the page never showed beside the box: " << lastShot.getFullPathName()
+                                     << "\n"
+                                     << log();
+    ASSERT_TRUE (shots.getChildFile ("part-at").replaceWithText (juce::String (pageAt->x) + " " +
+                                                                 juce::String (pageAt->y) + "\n"));
+    ASSERT_TRUE (shots.getChildFile ("part-at").moveFileTo (shots.getChildFile ("page-at")));
+
+    // Above the window after the clicks: the list runs from the bottom of the stack to its top.
+    ASSERT_TRUE (awaitFile ("stacking.txt")) << log();
+    const auto stacking = shots.getChildFile ("stacking.txt").loadFileAsString();
+    const auto stacked =
+        juce::StringArray::fromTokens (stacking.fromFirstOccurrenceOf ("#", false, false), ", \n", {});
+    const auto mainAt = stacked.indexOf ("0x" + juce::String::toHexString (mainId));
+    const auto boxAt = stacked.indexOf ("0x" + juce::String::toHexString (boxId));
+    EXPECT_GE (mainAt, 0) << stacking;
+    EXPECT_GT (boxAt, mainAt) << "the window was raised over its box: " << stacking;
+
+    ASSERT_TRUE (
+        test_support::pumpMessagesUntil ([&] { return opened.existsAsFile() || ! display.isRunning(); }))
+        << log();
+    EXPECT_TRUE (display.waitForProcessToFinish (test_support::waitLimitMs()));
+    EXPECT_EQ (opened.loadFileAsString(), "https://example.invalid/away\n")
+        << "the clicks behind the box opened nothing, the one after it the link once";
+    test_support::expectNoAssertionFailures (shots.getChildFile ("program.log"));
 }

@@ -1,6 +1,10 @@
+#include "foundation/settings/SettingsStorage.h"
 #include "support/TestEnvironment.h"
 #include "support/ui/FakeAudioDevices.h"
+#include "support/ui/TextRoom.h"
 #include "ui/AudioDeviceDialog.h"
+#include "ui/LookAndFeelKovraStems.h"
+#include "ui/languages/LanguageManager.h"
 
 #include <gtest/gtest.h>
 
@@ -303,4 +307,29 @@ TEST (AudioDeviceDialog, ControlPanelButtonsOnlyForDevicesThatHaveOne)
         EXPECT_EQ (panel->getControlPanelButton() != nullptr, hasPanel);
         EXPECT_EQ (panel->getResetButton() != nullptr, hasPanel);
     }
+}
+
+// With a device open, the panel's labels ("Active output channels:", "Sample rate:", "Audio buffer size:")
+// are drawn at their size, or near it, in every language, at the size the program opens the dialog at.
+TEST (AudioDeviceDialog, EveryTextIsDrawnAtItsSizeInEveryLanguage)
+{
+    const settings::SharedSettings holder;
+    settings::setUpStorage (*holder);
+    UI::LookAndFeelKovraStems lookAndFeel;
+    juce::LookAndFeel::setDefaultLookAndFeel (&lookAndFeel);
+    FakeManager fake ({{device ("Speakers", 4)}});
+
+    for (const auto language : {1000, 1001, 1003})
+    {
+        SCOPED_TRACE (language);
+        ASSERT_TRUE (LanguageManager().applyLanguage (language));
+        juce::Typeface::clearTypefaceCache();
+        UI::AudioDeviceDialog dialog (fake.manager, 0, 0, 2, 2, false, false, true, false);
+        dialog.setSize (dialogWidth, 500); // as the program opens it
+        ASSERT_NE (dialog.getSettingsPanel()->getSampleRateBox(), nullptr);
+        EXPECT_EQ (test_support::textsWithoutRoom (dialog).joinIntoString ("; "), "");
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
 }

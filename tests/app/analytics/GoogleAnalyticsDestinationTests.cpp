@@ -224,8 +224,10 @@ TEST_F (CollectorTest, AnEventLoggedWhileABatchIsUnderWayIsSentOnTheWayOut)
     destination->logEvent (makeEvent ("stop", 1));
     std::thread stopper ([&] { destination->sendQueuedEventsAndStop(); });
     const auto stopping = test_support::waitUntil ([&] { return destination->isStopping(); });
-    ASSERT_TRUE (release.create());
+    // Joined before any check can end the test: a thread left joinable would end the whole process.
+    const auto released = release.create();
     stopper.join();
+    ASSERT_TRUE (released);
     ASSERT_TRUE (stopping);
     destination.reset();
 
@@ -256,8 +258,9 @@ TEST_F (CollectorTest, AShortBatchHandedOverAfterTheStopBeganLosesNothingQueuedB
     const auto stopping = test_support::waitUntil ([&] { return destination->isStopping(); });
     destination->logBatchedEvents ({makeEvent ("taken before the stop", 1)});
 
-    ASSERT_TRUE (release.create());
+    const auto released = release.create();
     stopper.join();
+    ASSERT_TRUE (released);
     ASSERT_TRUE (stopping);
 
     juce::StringArray sent;

@@ -3,10 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <juce_core/juce_core.h>
+#include <optional>
 #include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
+
+extern "C" FILE* kz_framework_fdopen (int descriptor, const char* mode);
 
 // The framework's ChildProcess reads a program's output through a stream on its pipe and, when it ends,
 // closes the stream and then the pipe's number again. Between the two closes another thread may be given
@@ -55,8 +58,8 @@ TEST (ChildProcessOutput, ReadingAProgramsOutputNeverClosesAnotherThreadsFile)
     EXPECT_EQ (lost.load(), 0) << "a file of another thread was closed under it";
 }
 
-// Only the framework's stream gets a descriptor of its own: every other fdopen() of the program and the
-// libraries it links (the test framework's among them) opens the descriptor it was given.
+// Only the framework's stream goes through the program's own call: every other fdopen() of the program and
+// the libraries it links (the test framework's among them) opens the descriptor it was given.
 TEST (ChildProcessOutput, AnFdopenOutsideTheFrameworkOpensTheDescriptorItWasGiven)
 {
     int ends[2] = {-1, -1};
@@ -68,7 +71,68 @@ TEST (ChildProcessOutput, AnFdopenOutsideTheFrameworkOpensTheDescriptorItWasGive
     ::close (ends[1]);
 }
 
-// Where no descriptor is left for the stream's own copy of the pipe, the output is still read.
+namespace
+{
+/** Takes every descriptor left, and gives them back when it goes. */
+struct AllDescriptorsTaken
+{
+    AllDescriptorsTaken()
+    {
+        for (auto file = ::open ("/dev/null", O_RDONLY | O_CLOEXEC); file >= 0;
+             file = ::open ("/dev/null", O_RDONLY | O_CLOEXEC))
+            fillers.push_back (file);
+    }
+
+    ~AllDescriptorsTaken()
+    {
+        for (const auto file : fillers)
+            ::close (file);
+    }
+
+    std::vector<int> fillers;
+};
+} // namespace
+
+// The framework closes the stream and then the pipe: the stream it is given must leave the pipe to that
+// second close, with descriptors to spare or none, or the second close ends a number given out between.
+TEST (ChildProcessOutput, TheFrameworksStreamNeverClosesThePipe)
+{
+    rlimit limit{};
+    ASSERT_EQ (::getrlimit (RLIMIT_NOFILE, &limit), 0);
+    const auto original = limit;
+    limit.rlim_cur = juce::jmin<rlim_t> (limit.rlim_max, 512);
+    ASSERT_EQ (::setrlimit (RLIMIT_NOFILE, &limit), 0);
+
+    for (const auto noneLeft : {false, true})
+    {
+        SCOPED_TRACE (noneLeft ? "no descriptor left" : "descriptors to spare");
+        int ends[2] = {-1, -1};
+        ASSERT_EQ (::pipe (ends), 0);
+        ASSERT_EQ (::write (ends[1], "output", 6), 6);
+        ::close (ends[1]);
+
+        char text[16] = {};
+        {
+            std::optional<AllDescriptorsTaken> taken;
+
+            if (noneLeft)
+                taken.emplace();
+
+            auto* stream = kz_framework_fdopen (ends[0], "r");
+            ASSERT_NE (stream, nullptr);
+            EXPECT_EQ (std::fread (text, 1, sizeof (text) - 1, stream), 6u);
+            std::fclose (stream);
+        }
+
+        EXPECT_STREQ (text, "output");
+        EXPECT_NE (::fcntl (ends[0], F_GETFD), -1) << "the stream closed the pipe";
+        ::close (ends[0]);
+    }
+
+    ::setrlimit (RLIMIT_NOFILE, &original);
+}
+
+// Where every descriptor is taken, the output is still read.
 TEST (ChildProcessOutput, AProgramsOutputIsReadWhenNoDescriptorIsLeft)
 {
     rlimit limit{};
@@ -85,17 +149,11 @@ TEST (ChildProcessOutput, AProgramsOutputIsReadWhenNoDescriptorIsLeft)
     juce::ChildProcess program;
     ASSERT_TRUE (program.start ("echo output", juce::ChildProcess::wantStdOut));
 
-    // Every descriptor taken, the stream's copy of the pipe cannot be made.
-    std::vector<int> fillers;
-
-    for (auto file = ::open ("/dev/null", O_RDONLY | O_CLOEXEC); file >= 0;
-         file = ::open ("/dev/null", O_RDONLY | O_CLOEXEC))
-        fillers.push_back (file);
-
-    const auto output = program.readAllProcessOutput();
-
-    for (const auto file : fillers)
-        ::close (file);
+    juce::String output;
+    {
+        const AllDescriptorsTaken taken;
+        output = program.readAllProcessOutput();
+    }
 
     ::setrlimit (RLIMIT_NOFILE, &original);
     EXPECT_EQ (output.trim(), "output");

@@ -43,9 +43,10 @@ bool isShowing (const juce::Component& component)
     return component.isVisible() && component.getWidth() > 0 && component.getHeight() > 0;
 }
 
-void check (juce::Component& component, juce::StringArray& failures)
+void check (juce::Component& component, juce::StringArray& failures, bool isRoot = false)
 {
-    if (! isShowing (component))
+    // The root is measured whether or not it is on a window yet: a view made for the test is not.
+    if (! isShowing (component) && ! (isRoot && component.getWidth() > 0 && component.getHeight() > 0))
         return;
 
     if (auto* label = dynamic_cast<juce::Label*> (&component); label != nullptr && ! label->isEditable())
@@ -57,8 +58,22 @@ void check (juce::Component& component, juce::StringArray& failures)
                              .subtractedFrom (label->getLocalBounds())
                              .toFloat();
 
-        if (text.trim().isNotEmpty() && ! fitsBetweenWords (text, font, box))
+        // What the program's look-and-feel draws: the size its fitter chose, and whether it broke a word.
+        // Other look-and-feels are asked whether the box could hold the text.
+        if (auto* look = dynamic_cast<UI::LookAndFeelKovraStems*> (&label->getLookAndFeel()))
+        {
+            const auto drawn = look->fitLabelText (*label, text);
+            const auto share = drawn.font.getHeight() / font.getHeight();
+
+            if (text.trim().isNotEmpty() && (share < smallestTextScale - 0.001f || ! drawn.wordsWhole))
+                failures.add (describe (text, box, font.getStringWidthFloat (text)) + " drawn at " +
+                              juce::String (juce::roundToInt (share * 100.0f)) + "%" +
+                              (drawn.wordsWhole ? "" : ", a word broken"));
+        }
+        else if (text.trim().isNotEmpty() && ! fitsBetweenWords (text, font, box))
+        {
             failures.add (describe (text, box, font.getStringWidthFloat (text)));
+        }
     }
 
     if (auto* button = dynamic_cast<juce::TextButton*> (&component))
@@ -88,7 +103,7 @@ void check (juce::Component& component, juce::StringArray& failures)
 juce::StringArray textsWithoutRoom (juce::Component& root)
 {
     juce::StringArray failures;
-    check (root, failures);
+    check (root, failures, true);
     return failures;
 }
 
