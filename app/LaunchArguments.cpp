@@ -12,7 +12,7 @@ namespace
 {
 void reportUnrepresentablePath()
 {
-    const exception::ProjectModelCreation failure (model::ProjectFile::unrepresentablePathMessage);
+    const exception::ProjectModelCreation failure (model::ProjectFile::unrepresentablePath());
     error_handler::ErrorHandler::getInstance().showFailure (failure);
 }
 } // namespace

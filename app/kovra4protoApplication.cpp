@@ -17,6 +17,9 @@ namespace
 {
 /** FFTW's wisdom about this machine, in the settings folder. */
 constexpr const char* fftWisdomFileName = "fftw.wisdom";
+
+/** A folder that cannot be made, as the file-system failures number it. */
+constexpr int noSessionFolderCode = 3;
 } // namespace
 
 kovra4protoApplication::kovra4protoApplication (DocumentModelFactory modelFactory)
@@ -107,9 +110,10 @@ void kovra4protoApplication::claimSessionFolder()
         if (claim == nullptr)
         {
             // Reported by the model when it needs the folder.
-            setSessionFolderUnavailable (
-                juce::translate ("Unable to create a working folder for this session in") + " " +
-                temporaryFolder.getFullPathName());
+            setSessionFolderUnavailable (exception::FileSystem (
+                text::MessageText ("Unable to create a working folder for this session in %1",
+                                   {temporaryFolder.getFullPathName()}),
+                noSessionFolderCode));
             return;
         }
 
@@ -119,7 +123,7 @@ void kovra4protoApplication::claimSessionFolder()
     catch (const exception::FileSystem& failure)
     {
         // No safe temporary folder: the model reports that when it needs the folder.
-        setSessionFolderUnavailable (failure.getMessage());
+        setSessionFolderUnavailable (failure);
     }
 }
 

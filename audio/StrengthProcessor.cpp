@@ -22,7 +22,6 @@ constexpr std::uint32_t fftSize = 2048;
 constexpr std::uint32_t overlap = 1792;
 constexpr float epsilon = 1e-16f;
 constexpr unsigned int binsPerTile = 128;
-const char* const filterSetupError = "Cannot initialize vesp filter";
 
 KOVRA_VECTOR_LOOP void addMagnitudes (const std::complex<float>* spectrum, float* __restrict magnitude,
                                       float* __restrict total, unsigned int binCount) noexcept
@@ -184,7 +183,7 @@ void StrengthProcessor::checkLayout (std::uint64_t channelsPerSource, std::uint6
 {
     // Channel counts are 8-bit throughout the filter: a larger layout must not wrap.
     if (channelsPerSource * (stemCount + 1u) > 255)
-        throw exception::StrengthProcessingError (filterSetupError);
+        throw exception::StrengthProcessingError (text::MessageText ("Cannot initialize vesp filter"));
 }
 
 void StrengthProcessor::prepare (const juce::dsp::ProcessSpec& spec, std::uint8_t newStemCount)
@@ -195,7 +194,7 @@ void StrengthProcessor::prepare (const juce::dsp::ProcessSpec& spec, std::uint8_
     const auto totalChannels = static_cast<std::uint64_t> (spec.numChannels) * (newStemCount + 1u);
 
     if (spec.maximumBlockSize == 0)
-        throw exception::StrengthProcessingError (filterSetupError);
+        throw exception::StrengthProcessingError (text::MessageText ("Cannot initialize vesp filter"));
 
     channelsPerSource = static_cast<std::uint8_t> (spec.numChannels);
     stemCount = newStemCount;
@@ -211,7 +210,7 @@ void StrengthProcessor::prepare (const juce::dsp::ProcessSpec& spec, std::uint8_
     if (status)
     {
         blockSize = 0;
-        throw exception::StrengthProcessingError (filterSetupError);
+        throw exception::StrengthProcessingError (text::MessageText ("Cannot initialize vesp filter"));
     }
 
     // The masks only ever replace stem spectra: the original's channels pass through unchanged.

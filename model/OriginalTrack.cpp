@@ -40,7 +40,7 @@ void OriginalTrack::openFile (const juce::File& audioFile, const juce::String& n
     if ((juce::int64)TrackFile::getLengthInSeconds (*reader) > maxLengthInSeconds)
     {
         reset();
-        throw exception::AudioFileTooLong ("File is too long : " + nameForLengthError);
+        throw exception::AudioFileTooLong (text::MessageText ("File is too long : %1", {nameForLengthError}));
     }
 }
 

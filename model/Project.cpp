@@ -169,12 +169,14 @@ void Project::create (KovraValueTree rootWithPrefix, const juce::File& projectFo
     {
         close (true);
         error_handler::ErrorHandler::getInstance().logException (failure);
-        throw exception::ProjectModelCreation ("Unable to create project due to file error");
+        throw exception::ProjectModelCreation (
+            text::MessageText ("Unable to create project due to file error"));
     }
     catch (const exception::AudioFileTooLong&)
     {
         close (true);
-        throw exception::ProjectModelCreation ("Audio sources longer than 30min are not supported");
+        throw exception::ProjectModelCreation (
+            text::MessageText ("Audio sources longer than 30min are not supported"));
     }
 
     if (automaticType != -1)
@@ -195,17 +197,17 @@ void Project::copySourceIntoResources (const juce::File& source)
     const auto resources = ProjectFile::resourcesOf (folder);
 
     if (! resources.createDirectory())
-        throw exception::ProjectModelCreation (
-            "Unable to create project because unable to create project's ressources directory");
+        throw exception::ProjectModelCreation (text::MessageText (
+            "Unable to create project because unable to create project's ressources directory"));
 
     if (source.getFullPathName().isEmpty() || ! source.existsAsFile())
-        throw exception::FileSystem ("Unable to load new source file into project", 0);
+        throw exception::FileSystem (text::MessageText ("Unable to load new source file into project"), 0);
 
     sourceFile = resources.getChildFile (source.getFileName());
 
     if (! source.copyFileTo (sourceFile))
-        throw exception::ProjectModelCreation (
-            "Unable to create project because unable to copy source file to project's ressources directory");
+        throw exception::ProjectModelCreation (text::MessageText (
+            "Unable to create project because unable to copy source file to project's ressources directory"));
 }
 
 void Project::publishNewProject()
@@ -241,7 +243,7 @@ void Project::requestSeparation (int type)
     {
         error_handler::ErrorHandler::getInstance().logException (failure);
         throw exception::ProjectModelSeparationRequest (
-            "Project aborting separation request due to engine error");
+            text::MessageText ("Project aborting separation request due to engine error"));
     }
 
     jobs.emplace_back (type, jobId);
@@ -392,7 +394,8 @@ void Project::takeResults (int type, int jobId)
     try
     {
         if (results.empty())
-            throw exception::SeparationModelCreation ("Unable to create separation due to file error", 0);
+            throw exception::SeparationModelCreation (
+                text::MessageText ("Unable to create separation due to file error"), 0);
 
         separations[type] = std::make_unique<Separation>();
         separations[type]->create (separationHandle, resultFolder, results);
@@ -628,7 +631,7 @@ juce::String Project::saveAs (const juce::File& newFolder)
 }
 
 //==============================================================================
-void Project::failLoading (const juce::String& message)
+void Project::failLoading (const text::MessageText& message)
 {
     close (false);
     throw exception::ProjectModelCreation (message);
@@ -644,11 +647,12 @@ void Project::load (KovraValueTree rootWithPrefix, const juce::File& projectFile
     if (projectFile.getFullPathName().isEmpty() || ! projectFile.existsAsFile())
     {
         close (false);
-        throw exception::FileSystem ("No such file : " + projectFile.getFullPathName(), 0);
+        throw exception::FileSystem (text::MessageText ("No such file : %1", {projectFile.getFullPathName()}),
+                                     0);
     }
 
     if (! ProjectFile::hasRepresentablePath (projectFile))
-        failLoading (ProjectFile::unrepresentablePathMessage);
+        failLoading (ProjectFile::unrepresentablePath());
 
     folder = projectFile.getParentDirectory();
     handle = rootWithPrefix;
@@ -663,7 +667,7 @@ void Project::load (KovraValueTree rootWithPrefix, const juce::File& projectFile
     const auto document = ProjectFile::read (projectFile);
 
     if (document == nullptr)
-        failLoading ("Unable to open save file");
+        failLoading (text::MessageText ("Unable to open save file"));
 
     const auto older = ProjectFile::isOlderVersion (document->getStringAttribute (ids::kovraVersion));
     auto usedDefault = false;
@@ -676,15 +680,16 @@ void Project::load (KovraValueTree rootWithPrefix, const juce::File& projectFile
     }
     catch (const exception::FileSystem&)
     {
-        failLoading ("Cannot load project, could not find original source");
+        failLoading (text::MessageText ("Cannot load project, could not find original source"));
     }
     catch (const exception::XmlError&)
     {
-        failLoading ("Corrupted save file");
+        failLoading (text::MessageText ("Corrupted save file"));
     }
     catch (const exception::AudioFileTooLong&)
     {
-        failLoading ("Cannot load project, audio sources longer than 30min are no longer supported");
+        failLoading (text::MessageText (
+            "Cannot load project, audio sources longer than 30min are no longer supported"));
     }
 
     loadSeparations (*document, usedDefault, older);
@@ -713,13 +718,14 @@ void Project::loadSeparations (const juce::XmlElement& document, bool usedDefaul
 
         // Two separations of one type cannot both be shown: the file is not one we wrote.
         if (loaded.contains (type))
-            failLoading ("Corrupted save file");
+            failLoading (text::MessageText ("Corrupted save file"));
 
         try
         {
             // A type the engine does not know would name no stems downstream.
             if (! isKnownSeparationType (type))
-                throw exception::SeparationModelCreation ("Unable to create separation due to xml error", 1);
+                throw exception::SeparationModelCreation (
+                    text::MessageText ("Unable to create separation due to xml error"), 1);
 
             separations[type] = std::make_unique<Separation>();
             usedDefault = separations[type]->loadFromXml (KovraValueTree::withIndexPrefix (handle, type),

@@ -120,7 +120,7 @@ private:
     void requestListed (const juce::Identifier& property);
     void cancelListed();
     juce::File resultFolderFor (int type) const;
-    [[noreturn]] void failLoading (const juce::String& message);
+    [[noreturn]] void failLoading (const text::MessageText& message);
 
     int id = -1;
     juce::String name;

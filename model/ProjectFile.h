@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/text/MessageText.h"
+
 #include <BuildConfig.h>
 #include <juce_core/juce_core.h>
 #include <memory>
@@ -59,8 +61,10 @@ public:
 
     /** Why a project whose path is not UTF-8 text is not opened: its names are handled as text,
         which such a name is not. */
-    static constexpr const char* unrepresentablePathMessage =
-        "Unable to open save file : a name in its path is not UTF-8 text";
+    static text::MessageText unrepresentablePath()
+    {
+        return text::MessageText ("Unable to open save file : a name in its path is not UTF-8 text");
+    }
 
     /** False when the path's bytes are not UTF-8 text (a folder named in another encoding). */
     static bool hasRepresentablePath (const juce::File& file);

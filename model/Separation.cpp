@@ -11,8 +11,7 @@ namespace model
 
 namespace
 {
-const char* const fileErrorText = "Unable to create separation due to file error";
-const char* const xmlErrorText = "Unable to create separation due to xml error";
+
 constexpr int fileErrorCode = 0;
 constexpr int xmlErrorCode = 1;
 } // namespace
@@ -37,7 +36,7 @@ KovraValueTree Separation::stemHandle (const KovraValueTree& parent, int index) 
     return KovraValueTree::withIndexPrefix (onSeparation, index);
 }
 
-void Separation::failWith (const std::exception& stemFailure, const juce::String& message, int code)
+void Separation::failWith (const std::exception& stemFailure, const text::MessageText& message, int code)
 {
     reset();
     error_handler::appendToErrorLog (juce::String::fromUTF8 (stemFailure.what()));
@@ -61,7 +60,8 @@ void Separation::create (KovraValueTree parent, const juce::File& resultFolder,
     }
     catch (const exception::FileSystem& failure)
     {
-        failWith (failure, fileErrorText, fileErrorCode);
+        failWith (failure, text::MessageText ("Unable to create separation due to file error"),
+                  fileErrorCode);
     }
 }
 
@@ -91,11 +91,12 @@ bool Separation::loadFromXml (KovraValueTree parent, const juce::File& resultFol
     }
     catch (const exception::FileSystem& failure)
     {
-        failWith (failure, fileErrorText, fileErrorCode);
+        failWith (failure, text::MessageText ("Unable to create separation due to file error"),
+                  fileErrorCode);
     }
     catch (const exception::XmlError& failure)
     {
-        failWith (failure, xmlErrorText, xmlErrorCode);
+        failWith (failure, text::MessageText ("Unable to create separation due to xml error"), xmlErrorCode);
     }
 
     return usedDefault;

@@ -49,7 +49,8 @@ public:
 
 private:
     KovraValueTree stemHandle (const KovraValueTree& parent, int index) const;
-    [[noreturn]] void failWith (const std::exception& stemFailure, const juce::String& message, int code);
+    [[noreturn]] void failWith (const std::exception& stemFailure, const text::MessageText& message,
+                                int code);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (Separation)
 };

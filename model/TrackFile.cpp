@@ -90,13 +90,13 @@ std::shared_ptr<juce::AudioFormatReader> TrackFile::openReader (const juce::File
     const auto path = file.getFullPathName();
 
     if (path.isEmpty() || ! file.existsAsFile())
-        throw exception::FileSystem ("No such file : " + path, 0);
+        throw exception::FileSystem (text::MessageText ("No such file : %1", {path}), 0);
 
     juce::SharedResourcePointer<KovraAudioFormatManager> formats;
     std::shared_ptr<juce::AudioFormatReader> reader (formats->createReaderFor (file));
 
     if (reader == nullptr || ! isPlausible (*reader, file))
-        throw exception::FileSystem ("Cannot create reader for : " + path, 1);
+        throw exception::FileSystem (text::MessageText ("Cannot create reader for : %1", {path}), 1);
 
     return reader;
 }

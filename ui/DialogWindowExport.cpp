@@ -69,7 +69,8 @@ void DialogWindowExport::handleExportAudioFile (int, DialogWindowExport* owner)
     catch (const exception::ExportDialogError& error)
     {
         error_handler::ErrorHandler::getInstance().showError (
-            error, "ERROR export", juce::translate ("If this problem continues, please contact support"));
+            error, juce::translate ("ERROR export"),
+            juce::translate ("If this problem continues, please contact support"));
     }
 }
 

@@ -138,7 +138,7 @@ int ErrorHandler::showError (const std::exception& failure, const juce::String& 
 
 int ErrorHandler::showFailure (const std::exception& failure)
 {
-    const auto shown = text::UserMessages::forBox (juce::String::fromUTF8 (failure.what()));
+    const auto shown = text::UserMessages::forBox (failure);
     return showError (failure, shown.message, shown.detail);
 }
 

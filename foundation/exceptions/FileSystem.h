@@ -11,6 +11,7 @@ class FileSystem : public KovraException
 {
 public:
     FileSystem (const juce::String& message, int code);
+    FileSystem (const text::MessageText& userMessage, int code);
 
     int getCode() const noexcept { return code; }
 

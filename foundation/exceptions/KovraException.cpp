@@ -8,19 +8,28 @@ KovraException::KovraException (const juce::String& text)
 {
 }
 
+KovraException::KovraException (const text::MessageText& shown)
+    : message (shown.inEnglish()), backtrace (juce::SystemStats::getStackBacktrace()), userMessage (shown)
+{
+}
+
 KovraException::KovraException (KovraException&& other) noexcept
-    : std::exception (other), message (std::move (other.message)), backtrace (std::move (other.backtrace))
+    : std::exception (other), message (std::move (other.message)), backtrace (std::move (other.backtrace)),
+      userMessage (std::move (other.userMessage))
 {
     other.message = {};
     other.backtrace = {};
+    other.userMessage = {};
 }
 
 KovraException& KovraException::operator= (KovraException&& other) noexcept
 {
     message = std::move (other.message);
     backtrace = std::move (other.backtrace);
+    userMessage = std::move (other.userMessage);
     other.message = {};
     other.backtrace = {};
+    other.userMessage = {};
     return *this;
 }
 

@@ -8,4 +8,9 @@ SeparationModelCreation::SeparationModelCreation (const juce::String& text, int 
 {
 }
 
+SeparationModelCreation::SeparationModelCreation (const text::MessageText& shown, int errorCode)
+    : SeparationModel (shown), code (errorCode)
+{
+}
+
 } // namespace exception

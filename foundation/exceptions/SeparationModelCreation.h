@@ -16,6 +16,7 @@ class SeparationModelCreation : public SeparationModel
 {
 public:
     SeparationModelCreation (const juce::String& message, int code);
+    SeparationModelCreation (const text::MessageText& userMessage, int code);
 
     int getCode() const noexcept { return code; }
 

@@ -9,6 +9,17 @@ SeparationThreadUploadFailed::SeparationThreadUploadFailed (const juce::String& 
     updateFullText();
 }
 
+SeparationThreadUploadFailed::SeparationThreadUploadFailed (const text::MessageText& shown, int code)
+    : SeparationThread (
+          code == -1 ? shown
+                     : shown.withLine (text::MessageText ("HTPP response : %1", {juce::String (code)}))),
+      statusCode (code)
+{
+    // The English keeps its own form: the text, then the status after a new line and a blank.
+    message = shown.inEnglish();
+    updateFullText();
+}
+
 SeparationThreadUploadFailed::SeparationThreadUploadFailed (const SeparationThreadUploadFailed& other)
     : SeparationThread (other), statusCode (other.statusCode)
 {

@@ -16,6 +16,9 @@ class SeparationThreadUploadFailed : public SeparationThread
 {
 public:
     SeparationThreadUploadFailed (const juce::String& message, int statusCode);
+
+    /** The HTTP status, where there is one, is told on a line of its own. */
+    SeparationThreadUploadFailed (const text::MessageText& userMessage, int statusCode);
     SeparationThreadUploadFailed (const SeparationThreadUploadFailed&);
     SeparationThreadUploadFailed& operator= (const SeparationThreadUploadFailed&);
 

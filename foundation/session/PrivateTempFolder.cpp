@@ -24,10 +24,9 @@ juce::File systemTempFolder()
     return juce::File ("/tmp");
 }
 
-[[noreturn]] void refuse (const juce::File& folder, const juce::String& why)
+[[noreturn]] void refuse (const text::MessageText& why)
 {
-    throw exception::FileSystem ("Unsafe temporary folder : " + folder.getFullPathName() + " (" + why + ")",
-                                 cannotCreateCode);
+    throw exception::FileSystem (why, cannotCreateCode);
 }
 } // namespace
 
@@ -37,23 +36,28 @@ juce::File getPrivateTempFolder()
     const auto* path = folder.getFullPathName().toRawUTF8();
 
     if (::mkdir (path, S_IRWXU) != 0 && errno != EEXIST)
-        throw exception::FileSystem ("Cannot create folder : " + folder.getFullPathName(), cannotCreateCode);
+        throw exception::FileSystem (
+            text::MessageText ("Cannot create folder : %1", {folder.getFullPathName()}), cannotCreateCode);
 
     struct stat info
     {
     };
 
     if (::lstat (path, &info) != 0)
-        throw exception::FileSystem ("Cannot create folder : " + folder.getFullPathName(), cannotCreateCode);
+        throw exception::FileSystem (
+            text::MessageText ("Cannot create folder : %1", {folder.getFullPathName()}), cannotCreateCode);
 
     if (! S_ISDIR (info.st_mode))
-        refuse (folder, "not a folder");
+        refuse (
+            text::MessageText ("Unsafe temporary folder : %1 (not a folder)", {folder.getFullPathName()}));
 
     if (info.st_uid != ::getuid())
-        refuse (folder, "owned by another user");
+        refuse (text::MessageText ("Unsafe temporary folder : %1 (owned by another user)",
+                                   {folder.getFullPathName()}));
 
     if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0)
-        refuse (folder, "open to other users");
+        refuse (text::MessageText ("Unsafe temporary folder : %1 (open to other users)",
+                                   {folder.getFullPathName()}));
 
     return folder;
 }

@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstring>
 #include <juce_events/juce_events.h>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,14 +27,13 @@ juce::File& sessionFolder()
     return folder;
 }
 
-/** Why this run has no session folder of its own; empty while nothing says so. */
-juce::String& unavailableReason()
+/** Why this run has no session folder of its own; nothing while nothing says so. */
+std::optional<exception::FileSystem>& unavailableReason()
 {
-    static juce::String reason;
+    static std::optional<exception::FileSystem> reason;
     return reason;
 }
 
-constexpr int noSessionFolderCode = 3;
 const char* const lockPrefix = ".";
 const char* const lockSuffix = ".lock";
 
@@ -46,7 +46,7 @@ void setSessionName (const juce::String& name)
     JUCE_ASSERT_MESSAGE_THREAD;
     sessionName() = name.removeCharacters (":");
     sessionFolder() = juce::File();
-    unavailableReason() = {};
+    unavailableReason().reset();
 }
 
 const juce::String& getSessionName()
@@ -59,10 +59,10 @@ void setSessionFolder (const juce::File& folder)
 {
     JUCE_ASSERT_MESSAGE_THREAD;
     sessionFolder() = folder;
-    unavailableReason() = {};
+    unavailableReason().reset();
 }
 
-void setSessionFolderUnavailable (const juce::String& reason)
+void setSessionFolderUnavailable (const exception::FileSystem& reason)
 {
     JUCE_ASSERT_MESSAGE_THREAD;
     sessionFolder() = juce::File();
@@ -77,8 +77,8 @@ juce::File getSessionFolder()
         return sessionFolder();
 
     // A folder of the session's bare name could be another run's: none is better.
-    if (unavailableReason().isNotEmpty())
-        throw exception::FileSystem (unavailableReason(), noSessionFolderCode);
+    if (unavailableReason().has_value())
+        throw *unavailableReason();
 
     return session::getPrivateTempFolder().getChildFile (sessionName());
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "foundation/exceptions/FileSystem.h"
+
 #include "foundation/session/SessionFolderClaim.h"
 
 #include <juce_core/juce_core.h>
@@ -23,7 +25,7 @@ void setSessionFolder (const juce::File& folder);
 /** Tells that this run has no session folder of its own, and why: from then on getSessionFolder()
     raises that instead of naming a folder that other runs could share. A later setSessionFolder or
     setSessionName forgets it. */
-void setSessionFolderUnavailable (const juce::String& reason);
+void setSessionFolderUnavailable (const exception::FileSystem& reason);
 
 /** The session's folder: the one set by setSessionFolder, else the folder named after the
     session inside the private temporary folder, not created here.

@@ -19,12 +19,13 @@ void requireSecure (const juce::String& address)
 {
     // The result address gets the bearer token; the storage address must not leave TLS either.
     if (! requests::isSecureAddress (address))
-        throw exception::SeparationThreadDownloadFailed ("Can't download from an unsafe address");
+        throw exception::SeparationThreadDownloadFailed (
+            text::MessageText ("Can't download from an unsafe address"));
 }
 
-juce::String reachFailure (int status)
+text::MessageText reachFailure (int status)
 {
-    return "Can't reach server for download " + juce::String (status);
+    return text::MessageText ("Can't reach server for download %1", {juce::String (status)});
 }
 
 /** Puts a complete body in its target's place; an empty body never opened its file. */
@@ -150,8 +151,9 @@ bool DownloadPhase::fetch (const juce::String& location, const juce::File& targe
 void DownloadPhase::countFailedTransfer (const juce::File& target, juce::int64 received, juce::int64 expected)
 {
     const exception::SeparationThreadDownloadFailed failure (
-        "Failed to download " + target.getFullPathName() + " \n" + "Download stopped at " +
-        juce::String (received) + " bytes over " + juce::String (expected));
+        text::MessageText ("Failed to download %1 ", {target.getFullPathName()})
+            .withLine (text::MessageText ("Download stopped at %1 bytes over %2",
+                                          {juce::String (received), juce::String (expected)})));
 
     if (failedTransfers == maxFailedTransfers)
         throw failure;

@@ -123,13 +123,14 @@ JobRecord::Stems JobRecord::installResults()
     // their place would have the results replace files of some other folder.
     for (const auto& folder : {resultDirectory, resultDirectory.getParentDirectory()})
         if (folder.isSymbolicLink())
-            throw exception::FileSystem ("SeparationThread unable to store result : " +
-                                             folder.getFullPathName() + " is a link to another folder",
-                                         3);
+            throw exception::FileSystem (
+                text::MessageText ("SeparationThread unable to store result : %1 is a link to another folder",
+                                   {folder.getFullPathName()}),
+                3);
 
     if (! resultDirectory.createDirectory())
-        throw exception::FileSystem ("SeparationThread unable to create ressource directory to store result",
-                                     3);
+        throw exception::FileSystem (
+            text::MessageText ("SeparationThread unable to create ressource directory to store result"), 3);
 
     for (const auto& stem : stems)
         workDirectory.getChildFile (stem.first).moveFileTo (resultDirectory.getChildFile (stem.first));

@@ -134,15 +134,15 @@ http::HttpResponse ProcessingPhase::sendProcessingRequest (const juce::URL& requ
             return {};
 
         if (! response.hasReply())
-            throw exception::SeparationThreadProcessingFailed (
-                "Failed to send processing request : server error on " + request.toString (true));
+            throw exception::SeparationThreadProcessingFailed (text::MessageText (
+                "Failed to send processing request : server error on %1", {request.toString (true)}));
 
         if (response.statusCode == 201)
             return response;
 
         if (! requests::isRefusal (response.statusCode))
-            throw exception::SeparationThreadProcessingFailed ("Processing request failed with code " +
-                                                               juce::String (response.statusCode));
+            throw exception::SeparationThreadProcessingFailed (text::MessageText (
+                "Processing request failed with code %1", {juce::String (response.statusCode)}));
 
         job.waitForToken (header);
 
@@ -169,7 +169,7 @@ bool ProcessingPhase::keepJobAddresses (const std::vector<http::HttpResponse>& r
         // Each poll carries the bearer token to this address.
         if (! requests::isSecureAddress (address))
             throw exception::SeparationThreadProcessingFailed (
-                "Processing request returned no valid job address");
+                text::MessageText ("Processing request returned no valid job address"));
 
         addresses[i] = juce::URL (address);
     }
@@ -275,11 +275,12 @@ bool ProcessingPhase::pollJob (size_t index, const juce::URL& address, double& p
 bool ProcessingPhase::countSilentPoll (const juce::String& address)
 {
     if (unreachablePolls == maxUnreachablePolls)
-        throw exception::SeparationThreadProcessingFailed (
-            "Separation canceled, exceeded the maximum attempt of connection to the server at ." + address);
+        throw exception::SeparationThreadProcessingFailed (text::MessageText (
+            "Separation canceled, exceeded the maximum attempt of connection to the server at .%1",
+            {address}));
 
     ++unreachablePolls;
-    job.postError (exception::ServerError ("Can't reach server at " + address),
+    job.postError (exception::ServerError (text::MessageText ("Can't reach server at %1", {address})),
                    "Unable to reach the server. Will try again in a few seconds. Attempt " +
                        juce::String (unreachablePolls) + "/" + juce::String (maxUnreachablePolls));
 
@@ -298,7 +299,7 @@ bool ProcessingPhase::readPollReply (size_t index, const juce::var& reply)
 
     if (status == replies::failed)
         throw exception::SeparationThreadProcessingFailed (
-            "Separation server indicates a failure on the separation process.");
+            text::MessageText ("Separation server indicates a failure on the separation process."));
 
     if (status != replies::success)
         return true;
@@ -311,7 +312,8 @@ bool ProcessingPhase::readPollReply (size_t index, const juce::var& reply)
         return keepResult (index, result);
 
     if (incompleteResults > maxIncompleteResults)
-        throw exception::SeparationThreadProcessingFailed ("Server failed to save the result file");
+        throw exception::SeparationThreadProcessingFailed (
+            text::MessageText ("Server failed to save the result file"));
 
     job.setState (JobState::processing);
     return job.pauseOrExit (job.getTiming().missingResultPauseMs);

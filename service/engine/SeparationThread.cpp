@@ -25,7 +25,10 @@ public:
     explicit ReportedFailure (const std::exception& failure) : KovraException (failure.what())
     {
         if (const auto* own = dynamic_cast<const ::exception::KovraException*> (&failure))
+        {
             backtrace = own->getBacktrace();
+            userMessage = own->getUserMessage();
+        }
     }
 };
 } // namespace

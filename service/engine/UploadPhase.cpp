@@ -52,7 +52,8 @@ void UploadPhase::run()
         }
 
         if (! job.retryAfter (status, header, timeouts))
-            throw exception::SeparationThreadUploadFailed ("Error uploading file", status);
+            throw exception::SeparationThreadUploadFailed (text::MessageText ("Error uploading file"),
+                                                           status);
     }
 }
 
@@ -92,13 +93,13 @@ int UploadPhase::getPresignedUrl (juce::String& presignedAddress, const juce::UR
     const auto address = response.getBodyJson().getProperty (uploadUrlKey, {}).toString();
 
     if (address.isEmpty())
-        throw exception::SeparationThreadUploadFailed ("Error uploading file : no presigned url returned",
-                                                       -1);
+        throw exception::SeparationThreadUploadFailed (
+            text::MessageText ("Error uploading file : no presigned url returned"), -1);
 
     // The file goes wherever this address points, with no other check.
     if (! requests::isSecureAddress (address))
-        throw exception::SeparationThreadUploadFailed ("Error uploading file : unsafe presigned url returned",
-                                                       -1);
+        throw exception::SeparationThreadUploadFailed (
+            text::MessageText ("Error uploading file : unsafe presigned url returned"), -1);
 
     presignedAddress = address;
     return response.statusCode;
@@ -109,8 +110,8 @@ void UploadPhase::putFile (const juce::String& presignedAddress)
     const auto& source = job.getSourceFile();
 
     if (! source.existsAsFile() || ! juce::FileInputStream (source).openedOk())
-        throw exception::SeparationThreadUploadFailed ("Error uploading file : cannot read the source file",
-                                                       -1);
+        throw exception::SeparationThreadUploadFailed (
+            text::MessageText ("Error uploading file : cannot read the source file"), -1);
 
     if (job.shouldStop())
         return;
@@ -131,11 +132,13 @@ void UploadPhase::putFile (const juce::String& presignedAddress)
 
     // A refused upload leaves nothing on the service for the requests to name.
     if (response.hasReply() && ! requests::isSuccess (response.statusCode))
-        throw exception::SeparationThreadUploadFailed ("Error uploading file", response.statusCode);
+        throw exception::SeparationThreadUploadFailed (text::MessageText ("Error uploading file"),
+                                                       response.statusCode);
 
     if (! response.completed)
         throw exception::SeparationThreadUploadFailed (
-            "Error uploading file : failed curl request with code " + juce::String (response.transferError),
+            text::MessageText ("Error uploading file : failed curl request with code %1",
+                               {juce::String (response.transferError)}),
             -1);
 }
 

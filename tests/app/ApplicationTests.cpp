@@ -415,8 +415,8 @@ TEST_F (ApplicationTest, SecondStartWithAPathThatIsNotUtf8IsHandedOverAndReporte
 
     RunningProgram second ({project.getFullPathName()}, output);
     EXPECT_EQ (second.waitForExit(), std::optional<int> (0)) << "no second instance";
-    EXPECT_TRUE (
-        waitUntil ([] { return allErrorLogs().contains (model::ProjectFile::unrepresentablePathMessage); }))
+    EXPECT_TRUE (waitUntil (
+        [] { return allErrorLogs().contains (model::ProjectFile::unrepresentablePath().inEnglish()); }))
         << output.loadFileAsString() << allErrorLogs();
 
     program.terminate();

@@ -99,7 +99,8 @@ TEST_F (LaunchArgumentsTest, SecondStartWithANameThatWasNotUtf8IsReportedNotIgno
     launch::handOverToWindow (handedOver, *window);
 
     EXPECT_TRUE (state->opened.isEmpty());
-    EXPECT_TRUE (error_handler::readErrorLog().contains (model::ProjectFile::unrepresentablePathMessage))
+    EXPECT_TRUE (
+        error_handler::readErrorLog().contains (model::ProjectFile::unrepresentablePath().inEnglish()))
         << error_handler::readErrorLog();
 }
 

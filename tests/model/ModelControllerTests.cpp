@@ -120,7 +120,8 @@ TEST_F (ModelControllerTest, ARunWithoutAFolderOfItsOwnSaysSoAtImportAndUsesNoSh
 {
     setSessionName (session::makeSessionName (juce::Time::getCurrentTime()));
     const auto shared = session::getPrivateTempFolder().getChildFile (getSessionName());
-    setSessionFolderUnavailable ("Unable to create a working folder for this session in /nowhere");
+    setSessionFolderUnavailable (exception::FileSystem (
+        text::MessageText ("Unable to create a working folder for this session in %1", {"/nowhere"}), 3));
 
     controller->openFiles ({wav ("a.wav")});
 

@@ -313,7 +313,7 @@ TEST (ProjectOpening, APathThatIsNotUtf8TextIsRefusedWithWhy)
     controller.openProject (file.getFullPathName());
 
     EXPECT_EQ (model_test::shownMessages(),
-               juce::StringArray (model::ProjectFile::unrepresentablePathMessage));
+               juce::StringArray (model::ProjectFile::unrepresentablePath().inEnglish()));
     EXPECT_TRUE (controller.getProjectIndices().isEmpty());
     EXPECT_EQ (controller.getRecentFiles().getNumFiles(), 0);
 

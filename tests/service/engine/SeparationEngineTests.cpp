@@ -229,6 +229,30 @@ TEST_F (SeparationEngineTest, SigningOutMidUploadStartsTheJobOverForTheNextSignI
     }
 }
 
+// A Spanish user reads the whole failure in Spanish: its status stays a number, nothing of it English.
+TEST_F (SeparationEngineTest, ARefusedUploadIsToldWholeInTheUsersLanguage)
+{
+    showFailureReports();
+    juce::LocalisedStrings::setCurrentMappings (new juce::LocalisedStrings (
+        juce::File (KZ_TEST_SOURCE_DIR).getSiblingFile ("resources/translations/spanish.txt"), false));
+    standIn.setRoutes ("[{\"method\": \"PUT\", \"path\": \"/upload/*\", \"replies\": [{\"status\": 403}]}]");
+    signIn ("user-1");
+
+    const auto refused = queue (1, 1);
+    EXPECT_TRUE (waitForState (refused, JobState::failed));
+
+    const auto shown = [] { return UI::MessageDisplayer::getInstance()->getDialog (0); };
+    EXPECT_TRUE (test_support::pumpMessagesUntil ([&] { return shown() != nullptr; }));
+
+    if (auto* dialog = shown())
+    {
+        EXPECT_EQ (dialog->getView()->getMessageLabel().getText(),
+                   "Error al subir el archivo\nRespuesta HTTP : 403");
+    }
+
+    juce::LocalisedStrings::setCurrentMappings (nullptr);
+}
+
 TEST_F (SeparationEngineTest, ARefusedUploadFailsItsJobWithAWarningAndTheNextJobStarts)
 {
     showFailureReports();
@@ -242,11 +266,12 @@ TEST_F (SeparationEngineTest, ARefusedUploadFailsItsJobWithAWarningAndTheNextJob
     ASSERT_TRUE (waitForState (refused, JobState::failed));
     ASSERT_TRUE (waitForState (next, JobState::finished));
 
+    // The box tells the status on a line of its own; the log keeps the failure's own text.
     const auto text = juce::String ("Error uploading file\n HTPP response : 403");
     auto* dialog = UI::MessageDisplayer::getInstance()->getDialog (0);
     ASSERT_NE (dialog, nullptr);
     EXPECT_EQ (dialog->getTitle(), "Warning");
-    EXPECT_EQ (dialog->getView()->getMessageLabel().getText(), text);
+    EXPECT_EQ (dialog->getView()->getMessageLabel().getText(), "Error uploading file\nHTPP response : 403");
     EXPECT_EQ (UI::MessageDisplayer::getInstance()->getDialog (1), nullptr);
     EXPECT_TRUE (error_handler::readErrorLog().substring (logBefore).contains (text.replace ("\n", "\r\n")));
 }
