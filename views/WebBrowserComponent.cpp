@@ -88,6 +88,11 @@ void WebBrowserComponent::NativeWebBrowser::close()
     stopTimer();
     shield.remove();
 
+    // A page that holds the keyboard hands it to its parent when taken off it, even a parent that is
+    // going away with it: the keyboard is let go first.
+    if (hasKeyboardFocus (true))
+        giveAwayKeyboardFocus();
+
     if (auto* parent = getParentComponent())
         parent->removeChildComponent (this);
 
@@ -288,6 +293,10 @@ WebBrowserComponent::~WebBrowserComponent()
         return;
 
     nativeBrowser->removeActionListener (this);
+
+    if (nativeBrowser->hasKeyboardFocus (true))
+        nativeBrowser->giveAwayKeyboardFocus();
+
     removeChildComponent (nativeBrowser.get());
     nativeBrowser->close();
     WebBrowserReleaser::release (std::move (nativeBrowser));
@@ -406,6 +415,9 @@ void WebBrowserComponent::placeNativeBrowser()
 
     if (! shown)
     {
+        if (nativeBrowser->hasKeyboardFocus (true))
+            nativeBrowser->giveAwayKeyboardFocus();
+
         removeChildComponent (nativeBrowser.get());
         nativeBrowser->setBounds (nativeBrowser->getX(), nativeBrowser->getY(), 0, 0);
         return;

@@ -576,15 +576,15 @@ juce::Rectangle<int> boundsIn (const juce::StringPairArray& values, const juce::
             values[prefix + "WIDTH"].getIntValue(), values[prefix + "HEIGHT"].getIntValue()};
 }
 
-/** A point of the page inside the window and well away from the box, or nothing while the page is not shown.
- */
+/** A point of the page inside the window, well away from the box and from where the menus open (at the
+    window's top left): the first from its bottom right. Nothing while the page is not shown. */
 std::optional<juce::Point<int>> pagePointBeside (const juce::Image& shot, juce::Rectangle<int> window,
                                                  juce::Rectangle<int> box)
 {
     const auto avoid = box.expanded (30);
 
-    for (int y = window.getY() + 100; y < window.getBottom() - 60; y += 10)
-        for (int x = window.getX() + 30; x < window.getRight() - 30; x += 10)
+    for (int y = window.getBottom() - 60; y > window.getY() + 100; y -= 10)
+        for (int x = window.getRight() - 30; x > window.getX() + 30; x -= 10)
             if (! avoid.contains (x, y) && count (shot, {x - 8, y - 8, 17, 17}, pageGreen, 6) == 17 * 17)
                 return juce::Point<int> (x, y);
 
@@ -594,8 +594,8 @@ std::optional<juce::Point<int>> pagePointBeside (const juce::Image& shot, juce::
 
 // With a window manager: the box the start opens is the main window's dialog, kept above it. Clicks on the
 // home page beside it bring nothing over it and open nothing; once the box is answered, a click opens the
-// link.
-TEST (ProgramScreenshot, ABoxStaysAboveTheWindowAndThePageUnderItOpensNothing)
+// link. A click on the page with a menu open closes the menu and nothing else.
+TEST (ProgramScreenshot, ABoxStaysAboveTheWindowAndThePageUnderItOrUnderAMenuOpensNothing)
 {
     const auto folder = test_support::getTemporaryHome().getChildFile ("boxes");
     const auto shots = folder.getChildFile ("shots");
@@ -647,12 +647,32 @@ TEST (ProgramScreenshot, ABoxStaysAboveTheWindowAndThePageUnderItOpensNothing)
         xprop -root _NET_CLIENT_LIST_STACKING > "$2/part.txt" && mv "$2/part.txt" "$2/stacking.txt"
         import -window root "$2/after-clicks.png"
 
-        # The box answered, the page takes the click.
+        # The box answered, the File menu opens; photographed until the test has seen it.
         xdotool windowactivate --sync "$box" key Escape
         for i in $(seq 1 600); do
             xdotool search --onlyvisible --name "^Warning$" > /dev/null || break
             sleep 0.05
         done
+        xdotool getwindowgeometry --shell "$main" > "$2/part.txt" && mv "$2/part.txt" "$2/main.txt"
+        # A menu of a program without the keyboard closes at once: the window has it first, as the window
+        # manager gives it back once the box has gone. The framework names its menus' windows "menu".
+        for i in $(seq 1 400); do
+            [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ] && break
+            sleep 0.05
+        done
+        xdotool mousemove --sync --window "$main" 18 10 click 1
+        timeout 30 xdotool search --sync --onlyvisible --name "^menu$" > /dev/null
+        xdotool search --onlyvisible --name "^menu$" > "$2/part.txt"; mv "$2/part.txt" "$2/menu-open.txt"
+
+        # A click on the page beside the menu closes it.
+        xdotool mousemove --sync "$x" "$y" click 1
+        for i in $(seq 1 400); do
+            xdotool search --onlyvisible --name "^menu$" > /dev/null || break
+            sleep 0.05
+        done
+        xdotool search --onlyvisible --name "^menu$" > "$2/part.txt"; mv "$2/part.txt" "$2/menu-after.txt"
+
+        # Nothing over it any more, the page takes the click.
         xdotool mousemove --sync "$x" "$y" click 1
         for i in $(seq 1 600); do [ -s "$2/opened.txt" ] && break; sleep 0.05; done
         kill -TERM "$program"
@@ -719,11 +739,17 @@ TEST (ProgramScreenshot, ABoxStaysAboveTheWindowAndThePageUnderItOpensNothing)
     EXPECT_GE (mainAt, 0) << stacking;
     EXPECT_GT (boxAt, mainAt) << "the window was raised over its box: " << stacking;
 
+    ASSERT_TRUE (awaitFile ("menu-after.txt")) << log();
+    EXPECT_NE (shots.getChildFile ("menu-open.txt").loadFileAsString().trim(), "")
+        << "the File menu never showed";
+    EXPECT_EQ (shots.getChildFile ("menu-after.txt").loadFileAsString().trim(), "")
+        << "the click on the page left the menu open";
+
     ASSERT_TRUE (
         test_support::pumpMessagesUntil ([&] { return opened.existsAsFile() || ! display.isRunning(); }))
         << log();
     EXPECT_TRUE (display.waitForProcessToFinish (test_support::waitLimitMs()));
     EXPECT_EQ (opened.loadFileAsString(), "https://example.invalid/away\n")
-        << "the clicks behind the box opened nothing, the one after it the link once";
+        << "the clicks behind the box and the menu opened nothing, the one after them the link once";
     test_support::expectNoAssertionFailures (shots.getChildFile ("program.log"));
 }
