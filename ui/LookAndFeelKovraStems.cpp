@@ -33,7 +33,7 @@ constexpr ColourSetting colourScheme[] = {
 };
 
 constexpr float maxControlFontHeight = 14.0f;
-constexpr int buttonTextMargin = 3;
+constexpr int buttonTextMargin = 5;
 constexpr float minimumHorizontalScale = 0.8f;
 
 bool isDisabledHere (const juce::Component& component)
@@ -91,6 +91,13 @@ int LookAndFeelKovraStems::getWidthToShowText (juce::TextButton& button)
 {
     return (int)std::ceil (getButtonFontShowing (button).getStringWidthFloat (button.getButtonText())) +
            2 * buttonTextMargin + 1;
+}
+
+int LookAndFeelKovraStems::getTextButtonWidthToFitText (juce::TextButton& button, int buttonHeight)
+{
+    const auto font =
+        ApplicationFonts::getFontShowing (button.getButtonText(), getTextButtonFont (button, buttonHeight));
+    return (int)std::ceil (font.getStringWidthFloat (button.getButtonText())) + buttonHeight;
 }
 
 void LookAndFeelKovraStems::drawButtonText (juce::Graphics& g, juce::TextButton& button, bool, bool)

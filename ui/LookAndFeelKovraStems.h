@@ -23,6 +23,11 @@ public:
     /** The width at which drawButtonText shows the button's whole text at its full size. */
     int getWidthToShowText (juce::TextButton&);
 
+    /** The framework's width for a button that fits its text (its choosers', prompts' and dialogs'
+        buttons), measured in the font the text is drawn in: the framework measures in one that may
+        lack its glyphs, and a Japanese text then fills its button edge to edge. */
+    int getTextButtonWidthToFitText (juce::TextButton&, int buttonHeight) override;
+
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void drawLabel (juce::Graphics&, juce::Label&) override;
 

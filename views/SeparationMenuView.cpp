@@ -118,6 +118,11 @@ void SeparationMenuView::mouseDown (const juce::MouseEvent&)
     sendChangeMessage();
 }
 
+float SeparationMenuView::cancelAllButtonWidth() const
+{
+    return juce::jmax (cancelAllWidth, (float)cancelAllButton->getBestWidthForHeight ((int)cancelAllHeight));
+}
+
 void SeparationMenuView::paint (juce::Graphics& g)
 {
     g.fillAll (getLookAndFeel().findColour (juce::ResizableWindow::backgroundColourId));
@@ -144,7 +149,7 @@ void SeparationMenuView::resized()
     box.items.add (item (*viewport, innerWidth, h - fixedHeights));
     box.items.add (item (*lines[1], innerWidth, lineThickness));
     box.items.add (gap (buttonGap));
-    box.items.add (item (*cancelAllButton, cancelAllWidth, cancelAllHeight)
+    box.items.add (item (*cancelAllButton, cancelAllButtonWidth(), cancelAllHeight)
                        .withAlignSelf (juce::FlexItem::AlignSelf::flexEnd));
     box.items.add (gap (bottomGap));
 

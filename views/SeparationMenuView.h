@@ -52,6 +52,9 @@ public:
     juce::TextButton& getCancelAllButton() noexcept { return *cancelAllButton; }
 
 private:
+    /** "Cancel All" at its usual width, wider where a translation needs it to keep its margins. */
+    float cancelAllButtonWidth() const;
+
     juce::ValueTree engineTree() const { return engineListener.getNode(); }
 
     void showEngineSummary();

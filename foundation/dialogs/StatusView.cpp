@@ -16,12 +16,24 @@ constexpr int labelHeight = 50;
 constexpr int buttonHeight = 30;
 constexpr int spacerHeight = 20;
 
+/** Above and below the message's lines, and beside a button's text: what English has in a box of the
+    usual height, in every language. */
+constexpr int textMargin = 8;
+constexpr int buttonTextMargin = 10;
+
 // '.' does not cross a line break here, so markup on a later line drops the earlier lines.
 const char* const linkPattern = "(.*)<LINK>(.*)</LINK><MESSAGE>(.*)</MESSAGE>(.*)";
 
+/** The width of the text's widest line, in the font it is drawn in: one that has the text's glyphs. */
 int widthOf (const juce::String& text, const juce::Font& font)
 {
-    return (int)std::ceil (font.getStringWidthFloat (text));
+    const auto shown = ApplicationFonts::getFontShowing (text, font);
+    auto widest = 0.0f;
+
+    for (const auto& line : juce::StringArray::fromLines (text))
+        widest = juce::jmax (widest, shown.getStringWidthFloat (line));
+
+    return (int)std::ceil (widest);
 }
 } // namespace
 
@@ -153,6 +165,14 @@ void StatusView::setSecondButton (bool visible, const juce::String& text)
     resized();
 }
 
+int StatusView::messageHeight() const
+{
+    const auto text = messageLabel.getText();
+    const auto lines = juce::StringArray::fromLines (text).size();
+    const auto lineHeight = ApplicationFonts::getFontShowing (text, messageLabel.getFont()).getHeight();
+    return juce::jmax (labelHeight, (int)std::ceil ((float)lines * lineHeight) + 2 * textMargin);
+}
+
 void StatusView::updateLayout()
 {
     const auto base = juce::jmax (400, widthOf (messageLabel.getText(), messageLabel.getFont()) + 50);
@@ -171,8 +191,8 @@ void StatusView::updateLayout()
     if (hasLink)
         ++lines;
 
-    const auto height =
-        lines * 22 + (messageLabel.getText().isNotEmpty() || hasLink ? 50 : 0) + (hasDetail ? 100 : 60);
+    const auto height = lines * 22 + (messageLabel.getText().isNotEmpty() || hasLink ? messageHeight() : 0) +
+                        (hasDetail ? 100 : 60);
 
     setSize (base + 20, height);
 }
@@ -197,13 +217,14 @@ void StatusView::resized()
     messageLabel.setVisible (hasMessage);
 
     if (hasMessage)
-        column.items.add (juce::FlexItem (messageLabel).withWidth (w - 20).withHeight ((float)labelHeight));
+        column.items.add (
+            juce::FlexItem (messageLabel).withWidth (w - 20).withHeight ((float)messageHeight()));
 
     juce::Component detailRow;
 
     if (hasDetail)
     {
-        const auto rowHeight = h - 120 - (hasMessage ? 50 : 0);
+        const auto rowHeight = h - 120 - (hasMessage ? messageHeight() : 0);
         column.items.add (juce::FlexItem (w - 20, (float)spacerHeight));
         column.items.add (
             juce::FlexItem (detailRow).withWidth (w - 20).withHeight (juce::jmax (0.0f, rowHeight)));
@@ -233,7 +254,7 @@ void StatusView::layOutDetailRow (juce::Rectangle<float> area)
 
     if (detailLabel != nullptr)
     {
-        const auto labelHeightHere = h - 100 - (hasMessage ? 50 : 0);
+        const auto labelHeightHere = h - 100 - (hasMessage ? messageHeight() : 0);
         row.items.add (juce::FlexItem (*detailLabel)
                            .withWidth ((float)detailLabel->getWidth() + 10)
                            .withHeight (juce::jmax (0.0f, labelHeightHere)));
@@ -264,9 +285,10 @@ void StatusView::layOutButtons()
     const auto w = getWidth();
     const auto h = getHeight();
 
-    const auto wanted = [this] (juce::TextButton& button) {
+    const auto wanted = [this] (juce::TextButton& button)
+    {
         return widthOf (button.getButtonText(), getLookAndFeel().getTextButtonFont (button, buttonHeight)) +
-               20;
+               2 * buttonTextMargin;
     };
 
     const auto bw = juce::jmin (w / 2 - 60, juce::jmax (60, wanted (firstButton), wanted (secondButton)));

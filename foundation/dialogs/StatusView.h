@@ -62,6 +62,10 @@ private:
     void closeWindow (int result);
     int textWidth (const juce::Label& label) const;
 
+    /** The message's height: its lines in the font they are drawn in, with the margins of a one-line message.
+     */
+    int messageHeight() const;
+
     juce::Label messageLabel;
     std::unique_ptr<juce::Label> detailLabel;
     std::unique_ptr<juce::Label> linkPrefixLabel;

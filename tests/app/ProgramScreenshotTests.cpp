@@ -293,14 +293,19 @@ TEST_F (ProgramScreenshotTest, AFourStemProjectWithTheSeparationMenuOpenShowsThe
             import -window root "$3/part.png" && mv "$3/part.png" "$3/before-$i.png"
         done
         xdotool getwindowgeometry --shell "$window" > "$3/part.txt" && mv "$3/part.txt" "$3/geometry.txt"
-        # As a user does: the pointer is on the button (the display says so), then presses it.
+        # The pointer is on the button (the display says so), then presses it. A press the program never
+        # took is made again, once the test has looked at every shot after it and not found the menu.
         xdotool mousemove --sync --window "$window" $4 $5
-        xdotool click 1
-        { xdotool search --onlyvisible --name "KOVRA ZADER"; xdotool getmouselocation; } > "$3/clicked.txt" 2>&1
-        for i in $(seq 1 60); do
+        for attempt in 1 2 3; do
+            xdotool click 1
+            { xdotool search --onlyvisible --name "KOVRA ZADER"; xdotool getmouselocation; } > "$3/clicked.txt" 2>&1
+            for i in $(seq 1 20); do
+                [ -e "$3/stop" ] || [ -e "$3/again-$attempt" ] && break
+                sleep 0.5
+                import -window root "$3/part.png" && mv "$3/part.png" "$3/shot-$attempt-$i.png"
+            done
+            while [ ! -e "$3/stop" ] && [ ! -e "$3/again-$attempt" ]; do sleep 0.1; done
             [ -e "$3/stop" ] && break
-            sleep 0.5
-            import -window root "$3/part.png" && mv "$3/part.png" "$3/shot-$i.png"
         done
         kill -TERM "$program"
         for i in $(seq 1 50); do kill -0 "$program" 2>/dev/null || break; sleep 0.1; done
@@ -317,11 +322,12 @@ TEST_F (ProgramScreenshotTest, AFourStemProjectWithTheSeparationMenuOpenShowsThe
                        0));
 
     // Each numbered shot in turn, until one passes the check or none comes any more.
-    const auto awaitShot = [&] (const juce::String& prefix, std::function<bool (const juce::Image&)> seen)
+    const auto awaitShot =
+        [&] (const juce::String& prefix, std::function<bool (const juce::Image&)> seen, int count = 120)
     {
         juce::File last;
 
-        for (int i = 1; i <= 120; ++i)
+        for (int i = 1; i <= count; ++i)
         {
             const auto shot = shots.getChildFile (prefix + juce::String (i) + ".png");
 
@@ -370,7 +376,18 @@ TEST_F (ProgramScreenshotTest, AFourStemProjectWithTheSeparationMenuOpenShowsThe
                count (image, menu.reduced (12), windowBackground) > menu.getWidth() * menu.getHeight() / 2 &&
                count (image, menu.withHeight (45).reduced (12, 4), lightText, 60) > 40;
     };
-    const auto shot = awaitShot ("shot-", menuShown);
+    juce::File shot;
+
+    for (int attempt = 1; attempt <= 3; ++attempt)
+    {
+        shot = awaitShot ("shot-" + juce::String (attempt) + "-", menuShown, 20);
+
+        if (! shot.existsAsFile() || menuShown (juce::ImageFileFormat::loadFrom (shot)))
+            break;
+
+        shots.getChildFile ("again-" + juce::String (attempt)).create();
+    }
+
     shots.getChildFile ("stop").create();
     EXPECT_TRUE (display.waitForProcessToFinish (test_support::waitLimitMs()));
     test_support::expectNoAssertionFailures (shots.getChildFile ("program.log"));

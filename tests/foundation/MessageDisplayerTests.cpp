@@ -280,6 +280,24 @@ TEST_F (MessageDisplayerTest, ACallFromAnotherThreadIsShownOnTheMessageThread)
 
 // A message box gives its texts room in every language: the longest of the program's questions and
 // failure texts, with a path as its detail, are drawn whole at their size.
+namespace
+{
+/** The message's lines, as drawn, leave room above and below them in their label, as a line of English
+    does in a box of the usual height; the label lies below the window's top edge. */
+void expectMarginsAroundTheMessage (UI::StatusView& view)
+{
+    auto& label = const_cast<juce::Label&> (view.getMessageLabel());
+    auto* look = dynamic_cast<UI::LookAndFeelKovraStems*> (&label.getLookAndFeel());
+    ASSERT_NE (look, nullptr);
+
+    const auto drawn = look->fitLabelText (label, label.getText());
+    const auto lines = juce::StringArray::fromLines (drawn.text).size();
+    const auto margin = ((float)label.getHeight() - (float)lines * drawn.font.getHeight()) / 2.0f;
+    EXPECT_GE (margin + (float)label.getY(), 8.0f)
+        << label.getText() << ": " << lines << " lines in " << label.getHeight();
+}
+} // namespace
+
 TEST_F (MessageDisplayerTest, EveryTextHasRoomInEveryLanguage)
 {
     settings::SharedSettings holder;
@@ -305,8 +323,17 @@ TEST_F (MessageDisplayerTest, EveryTextHasRoomInEveryLanguage)
                 -1, TRANS (message), path, [] (int) {}, TRANS ("OK"), true, TRANS ("Cancel"));
             ASSERT_NE (displayer().getDialog (id), nullptr);
             EXPECT_EQ (test_support::textsWithoutRoom (viewOf (id)).joinIntoString ("; "), "");
+            expectMarginsAroundTheMessage (viewOf (id));
             UI::MessageDisplayer::deleteInstance();
         }
+
+        // A message of two lines (a failure with its status) keeps the margins of one of one line.
+        const auto id = displayer().showWarning (
+            -1, TRANS ("Error uploading file") + "\n" + TRANS ("OK"), {}, [] (int) {}, TRANS ("OK"), true,
+            TRANS ("Cancel"));
+        ASSERT_NE (displayer().getDialog (id), nullptr);
+        expectMarginsAroundTheMessage (viewOf (id));
+        UI::MessageDisplayer::deleteInstance();
     }
 
     juce::LocalisedStrings::setCurrentMappings (nullptr);

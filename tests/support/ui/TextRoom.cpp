@@ -89,9 +89,15 @@ void check (juce::Component& component, juce::StringArray& failures, bool isRoot
             const auto share = drawn.getHeight() * drawn.getHorizontalScale() /
                                (nominal.getHeight() * nominal.getHorizontalScale());
 
-            if (share < smallestTextScale - 0.001f)
+            // Drawn whole, and clear of the button's edges: a text that fills its button edge to edge is
+            // read as cut.
+            const auto margin = ((float)button->getWidth() - drawn.getStringWidthFloat (text)) / 2.0f;
+
+            if (share < smallestTextScale - 0.001f || margin < smallestButtonMargin)
                 failures.add (
-                    describe (text, button->getLocalBounds().toFloat(), nominal.getStringWidthFloat (text)));
+                    describe (text, button->getLocalBounds().toFloat(), nominal.getStringWidthFloat (text)) +
+                    " drawn at " + juce::String (juce::roundToInt (share * 100.0f)) + "%, " +
+                    juce::String (margin, 1) + " px from its edges");
         }
     }
 
