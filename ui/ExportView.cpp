@@ -29,7 +29,6 @@ constexpr int timerIntervalMs = 50;
 constexpr float contentShare = 0.9f;
 constexpr float rowIndent = 20.0f;
 constexpr float panelIndent = 50.0f;
-constexpr float sourceRowMargin = 35.0f; // the gap and the tick box before the name
 constexpr float nameFieldWidth = 250.0f;
 constexpr float formatBoxWidth = 100.0f;
 constexpr float toggleWidth = 30.0f;
@@ -563,20 +562,32 @@ ExportView::ColumnWidths ExportView::measureColumns() const
     return widths;
 }
 
-int ExportView::getNeededWidth() const
+int ExportView::getNeededWidth()
 {
-    const auto widths = measureColumns();
-    const auto sourceRow = sourceRowMargin + widths.name + nameFieldWidth + widths.extension;
-    const auto formatRowWidth = widths.format + formatBoxWidth + rowIndent;
-    const auto exportFromRowWidth =
-        widths.exportFrom + 2.0f * toggleWidth + widths.selection + widths.wholeTrack + rowIndent;
-    const auto panel = formatPanel != nullptr ? formatPanel->getNeededWidth() + panelIndent : 0.0f;
-    const auto widest = juce::jmax (sourceRow, formatRowWidth, exportFromRowWidth, panel);
+    // Read off the rows the layout places, each with the indent of the box that holds it.
+    fillRows();
+    auto widest = juce::jmax (widthOfItems (formatRow), widthOfItems (exportFromRow)) + rowIndent;
+
+    for (const auto* row : sourceRows())
+        widest = juce::jmax (widest, widthOfItems (row->box) + panelIndent);
+
+    if (formatPanel != nullptr)
+        widest = juce::jmax (widest, formatPanel->getNeededWidth() + panelIndent);
 
     return (int)std::ceil (widest / contentShare);
 }
 
-int ExportView::fittedWidth() const
+std::vector<ExportView::SourceRow*> ExportView::sourceRows()
+{
+    std::vector<SourceRow*> rows{&mixRow};
+
+    for (auto& row : stemRows)
+        rows.push_back (row.get());
+
+    return rows;
+}
+
+int ExportView::fittedWidth()
 {
     auto width = juce::jmax (getWidth(), getNeededWidth());
 
@@ -586,20 +597,14 @@ int ExportView::fittedWidth() const
     return width;
 }
 
-void ExportView::buildLayout()
+void ExportView::fillRows()
 {
     using Direction = juce::FlexBox::Direction;
     using Content = juce::FlexBox::AlignContent;
     using Justify = juce::FlexBox::JustifyContent;
     using Self = juce::FlexItem::AlignSelf;
 
-    const auto width = (float)getWidth() * contentShare;
     const auto widths = measureColumns();
-
-    setUpBox (folderRow, Direction::row, Content::center, Justify::spaceAround);
-    folderRow.items.add (fixedItem (10.0f, 20.0f));
-    folderRow.items.add (fixedItem (folderField, width - 85.0f, 20.0f));
-    folderRow.items.add (fixedItem (browseButton, 35.0f, 20.0f));
 
     auto fillSourceRow = [&widths] (SourceRow& row)
     {
@@ -611,15 +616,8 @@ void ExportView::buildLayout()
         row.box.items.add (fixedItem (row.extensionLabel, widths.extension, 20.0f));
     };
 
-    setUpBox (sourcesBox, Direction::column, Content::flexStart, Justify::flexStart);
-    fillSourceRow (mixRow);
-    sourcesBox.items.add (fixedItem (mixRow.box, width, 30.0f));
-
-    for (auto& row : stemRows)
-    {
+    for (auto* row : sourceRows())
         fillSourceRow (*row);
-        sourcesBox.items.add (fixedItem (row->box, width, 30.0f));
-    }
 
     setUpBox (formatRow, Direction::row, Content::flexStart, Justify::flexStart);
     formatRow.items.add (fixedItem (formatLabel, widths.format, 20.0f));
@@ -640,6 +638,27 @@ void ExportView::buildLayout()
     exportFromRow.items.add (fixedItem (exportFromLabel, widths.exportFrom, 20.0f));
     exportFromRow.items.add (fixedItem (selectionBox, toggleWidth + widths.selection, 20.0f));
     exportFromRow.items.add (fixedItem (wholeTrackBox, toggleWidth + widths.wholeTrack, 20.0f));
+}
+
+void ExportView::buildLayout()
+{
+    using Direction = juce::FlexBox::Direction;
+    using Content = juce::FlexBox::AlignContent;
+    using Justify = juce::FlexBox::JustifyContent;
+    using Self = juce::FlexItem::AlignSelf;
+
+    const auto width = (float)getWidth() * contentShare;
+    fillRows();
+
+    setUpBox (folderRow, Direction::row, Content::center, Justify::spaceAround);
+    folderRow.items.add (fixedItem (10.0f, 20.0f));
+    folderRow.items.add (fixedItem (folderField, width - 85.0f, 20.0f));
+    folderRow.items.add (fixedItem (browseButton, 35.0f, 20.0f));
+
+    setUpBox (sourcesBox, Direction::column, Content::flexStart, Justify::flexStart);
+
+    for (auto* row : sourceRows())
+        sourcesBox.items.add (fixedItem (row->box, width, 30.0f));
 
     setUpBox (progressRow, Direction::column, Content::center, Justify::center);
     progressRow.items.add (fixedItem (progressBar, width - 40.0f, 20.0f));

@@ -57,10 +57,10 @@ public:
 
     /** The width at which every label of the view shows its whole text: more than the dialog's usual
         width where a translation needs it. */
-    int getNeededWidth() const;
+    int getNeededWidth();
 
     /** The view's width, or the width it needs where that is more, as far as the screen allows. */
-    int fittedWidth() const;
+    int fittedWidth();
 
     /** The dialog's height for a format: two-row option panels need more room. */
     static int getHeightForFormat (int formatIndex);
@@ -117,7 +117,14 @@ private:
     };
 
     ColumnWidths measureColumns() const;
+
+    /** Fills the rows whose widths follow their texts (the sources, the format, "Export from"): the layout
+        places them, and the width the view needs is read off them. */
+    void fillRows();
     void buildLayout();
+
+    /** The mix's row, then each stem's. */
+    std::vector<SourceRow*> sourceRows();
     juce::File getFolderFromField() const;
     juce::String getExtension() const;
     static juce::String legalName (const juce::String& name);

@@ -22,12 +22,26 @@ float widestWordOf (const juce::String& text, const juce::Font& font)
 }
 } // namespace
 
+float roomFor (float textWidth, int border)
+{
+    return std::ceil (textWidth) + (float)border + 1.0f;
+}
+
+float widthOfItems (const juce::FlexBox& row)
+{
+    auto width = 0.0f;
+
+    for (const auto& item : row.items)
+        width += item.width + item.margin.left + item.margin.right;
+
+    return width;
+}
+
 float widthToShow (const juce::Label& label)
 {
     const auto text = label.getText();
     const auto font = ApplicationFonts::getFontShowing (text, label.getFont());
-    return std::ceil (font.getStringWidthFloat (text)) + (float)label.getBorderSize().getLeftAndRight() +
-           1.0f;
+    return roomFor (font.getStringWidthFloat (text), label.getBorderSize().getLeftAndRight());
 }
 
 float widthToShow (const juce::Label& label, float laidOutWidth)
@@ -39,7 +53,7 @@ float widthOfLongestWord (const juce::Label& label)
 {
     const auto text = label.getText();
     const auto font = ApplicationFonts::getFontShowing (text, label.getFont());
-    return std::ceil (widestWordOf (text, font)) + (float)label.getBorderSize().getLeftAndRight() + 1.0f;
+    return roomFor (widestWordOf (text, font), label.getBorderSize().getLeftAndRight());
 }
 
 int heightToShow (const juce::Label& label, int width, int laidOutHeight)
@@ -80,8 +94,8 @@ float widthToShow (juce::ComboBox& box, float laidOutWidth, float laidOutHeight)
     {
         const auto text = box.getItemText (i);
         const auto width = ApplicationFonts::getFontShowing (text, font).getStringWidthFloat (text);
-        widest = juce::jmax (widest, std::ceil (width) + (float)measure.getBorderSize().getLeftAndRight() +
-                                         arrowRoom + 3.0f);
+        widest = juce::jmax (widest,
+                             roomFor (width, measure.getBorderSize().getLeftAndRight()) + arrowRoom + 2.0f);
     }
 
     return widest;

@@ -14,6 +14,13 @@ juce::FlexItem fixedItem (juce::FlexBox& box, float width, float height);
 /** The item, kept in the middle of its line across the box's direction. */
 juce::FlexItem centred (const juce::FlexItem& item);
 
+/** The width a box needs for a text of the given width with the given border around it: whole pixels,
+    and one more, as the framework's text layout rounds. Every width a layout gives a text comes from here. */
+float roomFor (float textWidth, int border);
+
+/** The width the items of a row take, with their margins: what the row needs of its box. */
+float widthOfItems (const juce::FlexBox& row);
+
 /** The width a label needs to show its whole text on one line at its font's full size: the least a
     layout gives a label whose translation may be longer than the text it was laid out for. */
 float widthToShow (const juce::Label& label);

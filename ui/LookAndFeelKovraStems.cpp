@@ -89,8 +89,8 @@ juce::Font LookAndFeelKovraStems::getFittedButtonFont (juce::TextButton& button)
 
 int LookAndFeelKovraStems::getWidthToShowText (juce::TextButton& button)
 {
-    return (int)std::ceil (getButtonFontShowing (button).getStringWidthFloat (button.getButtonText())) +
-           2 * buttonTextMargin + 1;
+    return (int)roomFor (getButtonFontShowing (button).getStringWidthFloat (button.getButtonText()),
+                         2 * buttonTextMargin);
 }
 
 int LookAndFeelKovraStems::getTextButtonWidthToFitText (juce::TextButton& button, int buttonHeight)

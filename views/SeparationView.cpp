@@ -287,14 +287,6 @@ int SeparationView::widestButtonWidth() const
     return juce::jmax (separationButtonWidth, widestCaptionWidth());
 }
 
-float SeparationView::captionShortfall (float side) const
-{
-    // The room the sides leave the buttons, against what their longest name needs: a translation longer
-    // than the English names takes it from the space that centres the buttons.
-    const auto leftForButtons = (float)getWidth() - 4.0f * edgeMinWidth - 2.0f * side;
-    return juce::jmax (0.0f, (float)(widestCaptionWidth() * (int)separationButtons.size()) - leftForButtons);
-}
-
 void SeparationView::resized()
 {
     using Direction = juce::FlexBox::Direction;
@@ -305,6 +297,12 @@ void SeparationView::resized()
     const auto bh = (float)separationButtonHeight;
     const auto buttons = (double)separationButtons.size();
     const auto side = (float)juce::jmin (((double)getWidth() - buttons * bw) / 2.0, maxSideWidth);
+
+    // The room the row below leaves the buttons, against what their longest name needs: a translation
+    // longer than the English names takes it from the space that centres the buttons.
+    const auto leftForButtons = (float)getWidth() - 4.0f * edgeMinWidth - 2.0f * side;
+    const auto captionShortfall =
+        juce::jmax (0.0f, (float)(widestCaptionWidth() * (int)separationButtons.size()) - leftForButtons);
 
     auto statusColumn = makeBox (Direction::column, Items::stretch, Justify::spaceBetween);
     statusColumn.items.add (fixedItem (*statusLabel, (float)(side - bw / 2.0 - statusInset), statusHeight));
@@ -332,7 +330,7 @@ void SeparationView::resized()
     outer.items.add (edge);
     outer.items.add (flexibleSpace (sideGrow)
                          .withMinWidth (0.0f)
-                         .withMaxWidth (juce::jmax (0.0f, side - optionsLabelWidth - captionShortfall (side)))
+                         .withMaxWidth (juce::jmax (0.0f, side - optionsLabelWidth - captionShortfall))
                          .withHeight (bh));
     outer.items.add (fixedItem (optionsLabel, optionsLabelWidth, optionsLabelHeight));
     outer.items.add (juce::FlexItem (buttonRow)

@@ -59,8 +59,6 @@ public:
     /** The width at which the longest name of the buttons shows whole at its size. */
     int widestCaptionWidth() const;
 
-    /** How much less room than their longest name needs the buttons get beside sides this wide. */
-    float captionShortfall (float side) const;
     void timerCallback() override;
 
     /** The menu hid itself after a press outside it. */

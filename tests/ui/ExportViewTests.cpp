@@ -9,6 +9,7 @@
 #include "ui/LookAndFeelKovraStems.h"
 #include "ui/languages/LanguageManager.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace
@@ -509,13 +510,30 @@ TEST_F (ExportViewTest, EveryLabelHasRoomForItsTextInEveryLanguageAndFormat)
         dialog.show (&controller, sources, 44100.0, 16, "Song");
         auto* view = dialog.getContent();
         ASSERT_NE (view, nullptr);
-        test_support::pumpMessagesFor (30);
+        ASSERT_TRUE (test_support::pumpMessagesUntil ([view] { return view->isShowing(); }));
+
+        // The width the view asks for holds every row the layout places.
+        const std::function<void (juce::Component&)> expectInside = [&] (juce::Component& parent)
+        {
+            for (auto* child : parent.getChildren())
+            {
+                if (! child->isVisible() || child->getBounds().isEmpty())
+                    continue;
+
+                const auto bounds = view->getLocalArea (child->getParentComponent(), child->getBounds());
+                EXPECT_TRUE (view->getLocalBounds().contains (bounds))
+                    << child->getName() << " " << bounds.toString() << " outside "
+                    << view->getLocalBounds().toString();
+                expectInside (*child);
+            }
+        };
 
         for (int format = 0; format < view->formatBox.getNumItems(); ++format)
         {
             SCOPED_TRACE (format);
             chooseFormat (*view, format);
             EXPECT_EQ (test_support::textsWithoutRoom (*view).joinIntoString ("; "), "");
+            expectInside (*view);
         }
     }
 
