@@ -117,8 +117,8 @@ FakeSeparationJobs::Results FakeSeparationJobs::getSeparationResults (int jobId)
     auto& job = jobs[jobId];
 
     if (failMoving)
-        throw exception::FileSystem ("SeparationThread unable to create ressource directory to store result",
-                                     3);
+        throw exception::FileSystem (
+            text::MessageText ("SeparationThread unable to create ressource directory to store result"), 3);
 
     const juce::File target (job.resultDirectory);
     target.createDirectory();
