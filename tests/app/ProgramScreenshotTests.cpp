@@ -638,14 +638,24 @@ TEST (ProgramScreenshot, ABoxStaysAboveTheWindowAndThePageUnderItOrUnderAMenuOpe
     const juce::String script = R"script(
         export PATH="$2/bin:$PATH" KZ_TEST_HOME_PAGE="$4"
         openbox > "$2/openbox.log" 2>&1 &
-        for i in $(seq 1 200); do
-            xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-            sleep 0.05
-        done
+        # The window manager is running once it names its check window.
+        until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id"; do sleep 0.05; done
+        echo "window manager started" > "$2/stage.txt"
         "$1" "$3" > "$2/program.log" 2>&1 &
         program=$!
-        main=$(xdotool search --sync --onlyvisible --name "^KOVRA ZADER$" | head -n 1)
-        box=$(xdotool search --sync --onlyvisible --name "^Warning$" | head -n 1)
+        # Looked for until found: a window that is reparented while it is looked at can end a search empty.
+        main=""
+        until [ -n "$main" ]; do
+            main=$(xdotool search --onlyvisible --name "^KOVRA ZADER$" 2>/dev/null | head -n 1)
+            [ -n "$main" ] || sleep 0.1
+        done
+        echo "window shown" >> "$2/stage.txt"
+        box=""
+        until [ -n "$box" ]; do
+            box=$(xdotool search --onlyvisible --name "^Warning$" 2>/dev/null | head -n 1)
+            [ -n "$box" ] || sleep 0.1
+        done
+        echo "box shown" >> "$2/stage.txt"
         {
             echo "MAIN=$main"; echo "BOX=$box"
             xdotool getwindowgeometry --shell "$main" | sed 's/^/MAIN_/'
@@ -673,12 +683,12 @@ TEST (ProgramScreenshot, ABoxStaysAboveTheWindowAndThePageUnderItOrUnderAMenuOpe
         xdotool getwindowgeometry --shell "$main" > "$2/part.txt" && mv "$2/part.txt" "$2/main.txt"
         # A menu of a program without the keyboard closes at once: the window has it first, as the window
         # manager gives it back once the box has gone. The framework names its menus' windows "menu".
-        for i in $(seq 1 400); do
-            [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ] && break
-            sleep 0.05
+        # A press that opened no menu is made again once the window has the keyboard.
+        for attempt in 1 2 3; do
+            until [ "$(xdotool getactivewindow 2>/dev/null)" = "$main" ]; do sleep 0.05; done
+            xdotool mousemove --sync --window "$main" 18 10 click 1
+            timeout 20 xdotool search --sync --onlyvisible --name "^menu$" > /dev/null && break
         done
-        xdotool mousemove --sync --window "$main" 18 10 click 1
-        timeout 30 xdotool search --sync --onlyvisible --name "^menu$" > /dev/null
         xdotool search --onlyvisible --name "^menu$" > "$2/part.txt"; mv "$2/part.txt" "$2/menu-open.txt"
 
         # A click on the page beside the menu closes it.
@@ -700,7 +710,7 @@ TEST (ProgramScreenshot, ABoxStaysAboveTheWindowAndThePageUnderItOrUnderAMenuOpe
     )script";
     juce::ChildProcess display;
     ASSERT_TRUE (display.start (
-        juce::StringArray{"timeout", "240", "xvfb-run", "-a", "-s", "-screen 0 1366x768x24", "bash", "-c",
+        juce::StringArray{"timeout", "400", "xvfb-run", "-a", "-s", "-screen 0 1366x768x24", "bash", "-c",
                           script, "boxes", KZ_APP_BINARY, shots.getFullPathName(),
                           notAProject.getFullPathName(), juce::URL (page).toString (false)},
         0));
@@ -712,7 +722,13 @@ TEST (ProgramScreenshot, ABoxStaysAboveTheWindowAndThePageUnderItOrUnderAMenuOpe
                shots.getChildFile (name).existsAsFile();
     };
 
-    ASSERT_TRUE (awaitFile ("windows.txt")) << log();
+    // The program starts under a window manager, and shows its window and the box: a busy machine takes a while.
+    const auto started = test_support::pumpMessagesUntil (
+        [&] { return shots.getChildFile ("windows.txt").existsAsFile() || ! display.isRunning(); },
+        test_support::waitLimitMs (3));
+    ASSERT_TRUE (started && shots.getChildFile ("windows.txt").existsAsFile())
+        << shots.getChildFile ("stage.txt").loadFileAsString() << "\n" << log() << "\n"
+        << shots.getChildFile ("openbox.log").loadFileAsString();
     const auto windows = readShellValues (shots.getChildFile ("windows.txt"));
     const auto mainId = windows["MAIN"].getLargeIntValue();
     const auto boxId = windows["BOX"].getLargeIntValue();
