@@ -38,6 +38,10 @@ void InputShield::cover (juce::Component& component)
     if (parent != window)
         remove();
 
+    // Asked again and again while a menu or box is open: the display hears of it only when it moved.
+    if (shield != 0 && area == coveredArea)
+        return;
+
     auto& x = *juce::X11Symbols::getInstance();
     const juce::XWindowSystemUtilities::ScopedXLock lock;
 
@@ -57,6 +61,7 @@ void InputShield::cover (juce::Component& component)
         x.xMapRaised (display, shield);
     }
 
+    coveredArea = area;
     x.xFlush (display);
 }
 

@@ -31,6 +31,7 @@ public:
 private:
     unsigned long shield = 0;
     unsigned long parent = 0;
+    juce::Rectangle<int> coveredArea;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (InputShield)
 };
